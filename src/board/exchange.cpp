@@ -150,3 +150,8 @@ int static_exchange(const SearchState& state, Move m) {
         if (-gain[i] < gain[i - 1]) gain[i - 1] = -gain[i];
     return gain[0] * 100;
 }
+
+bool exchange_loses(const SearchState& state, Move m) {
+    if (exchange_value[move_capture(m)] >= exchange_value[move_piece(m)]) return false;
+    return static_exchange(state, m) < 0;
+}

@@ -6,3 +6,8 @@
 
 // Gain for the mover in units of 100 per pawn.
 int static_exchange(const SearchState& state, Move m);
+
+// Whether the move loses material on its target square. A capture of a man
+// worth at least the capturer can never lose (the mover may stop after the
+// first recapture), so only the other moves need the full exchange.
+bool exchange_loses(const SearchState& state, Move m);

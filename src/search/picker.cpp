@@ -249,7 +249,7 @@ Move next_qmove(SearchState& state) {
         if (r.sort_mode != sort_none) select_best(r);
         const Move m = r.moves[r.move_index++];
         // Out of check only moves that keep the material are worth a look.
-        if (!in_check && (leaves_king_in_check(state, m) || static_exchange(state, m) < 0))
+        if (!in_check && (leaves_king_in_check(state, m) || exchange_loses(state, m)))
             continue;
         r.current_move = m;
         return m;

@@ -64,3 +64,28 @@ TEST(StaticExchange, QuietMovesAndPromotions) {
     EXPECT_EQ(exchange("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7", "b8", white_queen), -100);
     EXPECT_EQ(exchange("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7", "a8", white_queen), 500);
 }
+
+TEST(StaticExchange, LossTestAgreesWithTheFullExchange) {
+    // Every man of the side to move onto every square not its own, in
+    // positions full of defended and hanging men: the shortcut for captures
+    // of equal or greater value must never change the answer.
+    const char* fens[] = {
+        "r1bqk2r/pp1n1ppp/2pbpn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1",
+        "r2q1rk1/1b2bppp/p2p1n2/1p1Pp3/4P3/1BN2N2/PP3PPP/R2QR1K1 b - - 0 1",
+        "3r2k1/p4ppp/1pq1p3/3nP3/3Q4/P4N2/1P3PPP/3R2K1 w - - 0 1",
+        "k2q4/8/8/R2p3r/8/8/8/3R3K w - - 0 1",
+    };
+    static SearchState state;
+    for (const char* fen : fens) {
+        set_fen(state, fen);
+        for (int from = 0; from < 128; ++from) {
+            const int p = state.board[from];
+            if (!on_board(from) || piece_colour[p] != state.to_move) continue;
+            for (int to = 0; to < 128; ++to) {
+                if (!on_board(to) || to == from || piece_colour[state.board[to]] == state.to_move) continue;
+                const Move m = make_move_word(from, to, p, state.board[to], 0);
+                EXPECT_EQ(exchange_loses(state, m), static_exchange(state, m) < 0) << fen << " " << from << "-" << to;
+            }
+        }
+    }
+}
