@@ -16,6 +16,7 @@ namespace {
 constexpr const char* slow_commands[] = {
     "go", "analyze", "hard", "perft", "runeval", "runsearch", "build", "merge", "personality",
     "multi_personality", "mt", "cores", "ht", "pht", "eht", "sd", "st", "level", "protover",
+    "load_tables", "save_tables",
 };
 
 bool has_slow_command(char** tokens) {

@@ -11,7 +11,6 @@
 #include "eval/eval_cache.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
-#include "eval/psq.h"
 #include "eval/terms.h"
 #include "protocol/console.h"
 
@@ -31,17 +30,6 @@ constexpr int king_shelter_material = 14;
 // A queen plus more than this many units can attack the enemy king.
 constexpr int king_attack_material = 9;
 
-constexpr int trapped_bishop_penalty = 120;   // also with a pawn on c7 behind it
-constexpr int caught_bishop_penalty = 80;
-constexpr int trapped_knight_penalty = 120;
-constexpr int blocked_rook_penalty = 70;       // rook shut in by its uncastled king
-constexpr int stuck_bishop_penalty = 50;
-constexpr int cornered_knight_penalty = 50;
-constexpr int blocked_centre_pawn_penalty = 20;
-constexpr int early_queen_penalty = 20;        // queen out before castling
-constexpr int short_castle_ready_bonus = 20;
-constexpr int long_castle_ready_bonus = 10;
-
 // Squares named from white's side; black reads them mirrored.
 constexpr int sq_a2 = 16, sq_b2 = 17, sq_d2 = 19, sq_e2 = 20, sq_g2 = 22, sq_h2 = 23;
 constexpr int sq_d3 = 35, sq_e3 = 36;
@@ -54,80 +42,87 @@ constexpr int relative(int sq, int colour) { return colour == white ? sq : sq ^ 
 // Reads the board on squares named from one colour's side.
 struct SideView {
     const int* board;
+    const EvalTables& t;
     int colour;
     int at(int sq) const { return board[relative(sq, colour)]; }
     bool is(int sq, int type) const { return at(sq) == code_of(type, colour); }
     bool enemy(int sq, int type) const { return at(sq) == code_of(type, 1 - colour); }
 };
 
-int trapped_bishops(const SideView& v) {
-    int score = 0;
+// A bishop on a7 (or b8 behind a pawn on c7) shut in by a pawn on b6 is
+// trapped, the more so with the c7 pawn still there; one on a6 is stuck
+// against a pawn on b5.
+Score trapped_bishops(const SideView& v) {
+    const EvalTables& t = v.t;
+    Score score = 0;
     if ((v.is(sq_a7, bishop) || (v.is(sq_b8, bishop) && v.enemy(sq_c7, pawn))) && v.enemy(sq_b6, pawn))
-        score -= v.enemy(sq_c7, pawn) ? trapped_bishop_penalty : caught_bishop_penalty;
+        score -= v.enemy(sq_c7, pawn) ? num(t.trapped_bishop) : num(t.caught_bishop);
     if ((v.is(sq_h7, bishop) || (v.is(sq_g8, bishop) && v.enemy(sq_f7, pawn))) && v.enemy(sq_g6, pawn))
-        score -= v.enemy(sq_f7, pawn) ? trapped_bishop_penalty : caught_bishop_penalty;
-    if (v.is(sq_a6, bishop) && v.enemy(sq_b5, pawn)) score -= stuck_bishop_penalty;
-    if (v.is(sq_h6, bishop) && v.enemy(sq_g5, pawn)) score -= stuck_bishop_penalty;
+        score -= v.enemy(sq_f7, pawn) ? num(t.trapped_bishop) : num(t.caught_bishop);
+    if (v.is(sq_a6, bishop) && v.enemy(sq_b5, pawn)) score -= num(t.stuck_bishop);
+    if (v.is(sq_h6, bishop) && v.enemy(sq_g5, pawn)) score -= num(t.stuck_bishop);
     return score;
 }
 
-int trapped_knights(const SideView& v) {
-    int score = 0;
-    if (v.is(sq_a7, knight) && v.enemy(sq_b7, pawn) && v.enemy(sq_c6, pawn)) score -= trapped_knight_penalty;
-    if (v.is(sq_h7, knight) && v.enemy(sq_g7, pawn) && v.enemy(sq_f6, pawn)) score -= trapped_knight_penalty;
-    if (v.is(sq_a8, knight) && (v.enemy(sq_a7, pawn) || v.enemy(sq_c7, pawn))) score -= cornered_knight_penalty;
-    if (v.is(sq_h8, knight) && (v.enemy(sq_h7, pawn) || v.enemy(sq_g7, pawn))) score -= cornered_knight_penalty;
+Score trapped_knights(const SideView& v) {
+    const EvalTables& t = v.t;
+    Score score = 0;
+    if (v.is(sq_a7, knight) && v.enemy(sq_b7, pawn) && v.enemy(sq_c6, pawn)) score -= num(t.trapped_knight);
+    if (v.is(sq_h7, knight) && v.enemy(sq_g7, pawn) && v.enemy(sq_f6, pawn)) score -= num(t.trapped_knight);
+    if (v.is(sq_a8, knight) && (v.enemy(sq_a7, pawn) || v.enemy(sq_c7, pawn))) score -= num(t.cornered_knight);
+    if (v.is(sq_h8, knight) && (v.enemy(sq_h7, pawn) || v.enemy(sq_g7, pawn))) score -= num(t.cornered_knight);
     return score;
 }
 
-// Trapped and blocked men of one colour.
-int trapped_men(const SearchState& state, int colour) {
-    const SideView v{state.board, colour};
-    int score = trapped_bishops(v) + trapped_knights(v);
+// Trapped and blocked men of one colour: also a rook shut in by its
+// uncastled king and a centre pawn on its home square blocked by a man.
+Score trapped_men(const SearchState& state, int colour) {
+    const SideView v{state.board, *state.tables, colour};
+    Score score = trapped_bishops(v) + trapped_knights(v);
     if ((v.is(sq_f1, king) || v.is(sq_g1, king)) &&
         (v.is(sq_h1, rook) || v.is(sq_h2, rook) || v.is(sq_g1, rook) || v.is(sq_g2, rook)))
-        score -= blocked_rook_penalty;
+        score -= num(v.t.blocked_rook);
     if ((v.is(sq_c1, king) || v.is(sq_b1, king)) &&
         (v.is(sq_a1, rook) || v.is(sq_a2, rook) || v.is(sq_b1, rook) || v.is(sq_b2, rook)))
-        score -= blocked_rook_penalty;
-    if (v.is(sq_d2, pawn) && v.at(sq_d3) != empty) score -= blocked_centre_pawn_penalty;
-    if (v.is(sq_e2, pawn) && v.at(sq_e3) != empty) score -= blocked_centre_pawn_penalty;
+        score -= num(v.t.blocked_rook);
+    if (v.is(sq_d2, pawn) && v.at(sq_d3) != empty) score -= num(v.t.blocked_centre_pawn);
+    if (v.is(sq_e2, pawn) && v.at(sq_e3) != empty) score -= num(v.t.blocked_centre_pawn);
     return score;
 }
 
 // While a side may still castle: keep the queen home, clear the way.
-int castling_terms(const SearchState& state, int colour) {
+Score castling_terms(const SearchState& state, int colour) {
     const int rights = (state.castle_rights >> (2 * colour)) & (white_short | white_long);
     if (rights == 0) return 0;
-    const SideView v{state.board, colour};
-    int score = 0;
+    const SideView v{state.board, *state.tables, colour};
+    Score score = 0;
     const int queen_code = code_of(queen, colour);
     if (state.men_count[queen_code] == 1 && rank(relative(state.piece_list[queen_code]->sq, colour)) > 1)
-        score -= early_queen_penalty;
+        score -= num(v.t.early_queen);
     if (rights & white_short) {
-        if (v.at(sq_f1) == empty && v.at(sq_g1) == empty) score += short_castle_ready_bonus;
+        if (v.at(sq_f1) == empty && v.at(sq_g1) == empty) score += num(v.t.short_castle_ready);
     } else if (v.at(sq_b1) == empty && v.at(sq_c1) == empty && v.at(sq_d1) == empty) {
-        score += long_castle_ready_bonus;
+        score += num(v.t.long_castle_ready);
     }
     return score;
 }
 
 // The king hides while the enemy can still attack it and centralises in
 // the endgame.
-int king_square_term(const SearchState& state, int colour, bool endgame) {
+Score king_square_term(const SearchState& state, int colour, bool endgame) {
     const int them = 1 - colour;
-    const int sq = relative(king_square(state, colour), colour);
+    const int sq = table_index(relative(king_square(state, colour), colour));
     if (state.men_count[code_of(queen, them)] > 0 && state.piece_material[them] > king_shelter_material)
-        return king_psq_mg(sq);
-    return endgame ? king_psq_eg(sq) : 0;
+        return num(state.tables->king_psq_mg[sq]);
+    return endgame ? num(state.tables->king_psq_eg[sq]) : Score(0);
 }
 
-int side_to_move_view(const SearchState& state, int white_view) {
+Score side_to_move_view(const SearchState& state, const Score& white_view) {
     return state.to_move == white ? white_view : -white_view;
 }
 
 // Scales a value by the drawishness of the side whose part is larger.
-int scale_by_leader(int value, int white_part, int black_part, const int scale[2]) {
+Score scale_by_leader(const Score& value, const Score& white_part, const Score& black_part, const int scale[2]) {
     if (white_part > black_part) return value * scale[white] / full_scale;
     if (black_part > white_part) return value * scale[black] / full_scale;
     return value;
@@ -172,28 +167,30 @@ bool lazy_answer(const SearchState& state, int mode, int lazy, int& answer) {
     return false;
 }
 
+// The bonus of a weighted count; counts past the table's end (only with
+// several promoted pieces) take its last entry.
 template <int N>
-int bonus_at(const int (&table)[N], int index) {
-    return table[index < 0 ? 0 : index >= N ? N - 1 : index];
+Score bonus_at(const int32_t (&table)[N], int index) {
+    return num(table[index < 0 ? 0 : index >= N ? N - 1 : index]);
 }
 
 // Mobility, seventh rank and open files of one colour, weighted.
-int activity(const PieceSums& sums, int colour, const EvalParams& params) {
+Score activity(const PieceSums& sums, int colour, const EvalParams& params, const EvalTables& t) {
     return sums.mobility[colour] * params.mobility_scale / 100 +
-           bonus_at(seventh_bonus, sums.seventh[colour] * params.rook_on_7th_scale / 100) +
-           bonus_at(open_file_bonus, sums.open_files[colour]);
+           bonus_at(t.seventh_bonus, sums.seventh[colour] * params.rook_on_7th_scale / 100) +
+           bonus_at(t.open_file_bonus, sums.open_files[colour]);
 }
 
 // Everything past the cache: returns the scaled side-to-move value.
-int full_evaluation(SearchState& state, int ws, int bs, const int scale[2]) {
+Score full_evaluation(SearchState& state, Score ws, Score bs, const int scale[2]) {
     build_pawn_maps(state);
     ws += score_pawns(state);
     PieceSums sums{};
     score_pieces(state, sums);
     const EvalParams& params = *state.params;
-    ws += sums.score[white] + activity(sums, white, params);
-    bs += sums.score[black] + activity(sums, black, params);
-    int total = score_passers(state) + ws;
+    ws += sums.score[white] + activity(sums, white, params, *state.tables);
+    bs += sums.score[black] + activity(sums, black, params, *state.tables);
+    Score total = score_passers(state) + ws;
     if (state.men_count[black_queen] > 0 && state.piece_material[black] > king_attack_material)
         bs += score_king_safety(state, white, sums.tropism[black]) * params.king_safety_scale / 100;
     if (state.men_count[white_queen] > 0 && state.piece_material[white] > king_attack_material)
@@ -227,26 +224,33 @@ void build_pawn_maps(SearchState& state) {
     scratch.all_pawn_files = scratch.pawn_files[white] | scratch.pawn_files[black];
 }
 
+#ifdef VELKAN_EVAL_TRACE
+thread_local TracedScore last_eval_trace;
+#endif
+
 int evaluate(SearchState& state, int mode) {
     PlyRecord& rec = *state.ply_rec;
     rec.eval_flags = 0;
     int scale[2] = {full_scale, full_scale};
-    int material = 0;
+    Score material = 0;
     if (score_material(state, scale, material)) {
         ++state.eval_count;
-        rec.eval_score = rec.lazy_score = side_to_move_view(state, material);
+        rec.eval_score = rec.lazy_score = value_of(side_to_move_view(state, material));
+#ifdef VELKAN_EVAL_TRACE
+        last_eval_trace = material;
+#endif
         apply_tempo(state);
         return rec.eval_score;
     }
 
     const bool endgame = state.piece_material[white] + state.piece_material[black] < endgame_material;
-    int side_sum[2] = {material, 0};
+    Score side_sum[2] = {material, 0};
     for (int colour = white; colour <= black; ++colour)
         side_sum[colour] += trapped_men(state, colour) + castling_terms(state, colour) +
                             king_square_term(state, colour, endgame);
-    const int ws = side_sum[white];
-    const int bs = side_sum[black];
-    const int lazy = scale_by_leader(side_to_move_view(state, ws - bs), ws, bs, scale);
+    const Score& ws = side_sum[white];
+    const Score& bs = side_sum[black];
+    const int lazy = value_of(scale_by_leader(side_to_move_view(state, ws - bs), ws, bs, scale));
     rec.lazy_score = lazy;
 
     int answer = 0;
@@ -259,22 +263,27 @@ int evaluate(SearchState& state, int mode) {
     }
 
     EvalEntry& entry = eval_cache_entry(*state.eval_cache, state.pos_key);
-    if (entry.key == state.pos_key) {
+    // A traced evaluation needs the terms themselves, not a stored sum.
+    if (!eval_tracing && entry.key == state.pos_key) {
         ++state.eval_count;
-        rec.eval_score = side_to_move_view(state, entry.score);
-        rec.lazy_score = side_to_move_view(state, entry.lazy_score);
+        rec.eval_score = state.to_move == white ? entry.score : -entry.score;
+        rec.lazy_score = state.to_move == white ? entry.lazy_score : -entry.lazy_score;
         rec.eval_flags = entry.flags;
         apply_tempo(state);
         return rec.eval_score;
     }
 
-    rec.eval_score = full_evaluation(state, ws, bs, scale);
+    const Score full = full_evaluation(state, ws, bs, scale);
+    rec.eval_score = value_of(full);
+#ifdef VELKAN_EVAL_TRACE
+    last_eval_trace = side_to_move_view(state, full);
+#endif
     // A pawn race depends on the side to move, which the key does not hold:
     // such a value is not cached, so the other side cannot be answered with it.
     if ((rec.eval_flags & eval_inexact) == 0) {
         entry.key = state.pos_key;
-        entry.score = int16_t(side_to_move_view(state, rec.eval_score));
-        entry.lazy_score = int16_t(side_to_move_view(state, lazy));
+        entry.score = int16_t(state.to_move == white ? rec.eval_score : -rec.eval_score);
+        entry.lazy_score = int16_t(state.to_move == white ? lazy : -lazy);
         entry.flags = rec.eval_flags;
     }
     apply_tempo(state);

@@ -16,16 +16,13 @@
 
 namespace {
 
-// Attack count to danger, growing roughly with the square of the count.
-constexpr int king_attack[29] = {0,   1,   5,   11,  20,  31,  45,  61,  80,  101,
-                                 125, 151, 180, 211, 245, 281, 320, 361, 405, 442,
-                                 480, 517, 555, 592, 630, 667, 705, 742, 780};
+// The danger of an attack count grows roughly with its square (the
+// king_attack table); counts past its end take its last entry. A king
+// further up the board, or nearer the centre files, is easier to reach, and
+// so is one whose shelter has gaps (gap mask: bit 1 near file, 2 middle,
+// 4 far): the tables king_rank_danger, king_file_danger and
+// shelter_gap_danger add to the count.
 constexpr int max_attack_count = 28;
-// A king further up the board, or nearer the centre files, is easier to reach.
-constexpr int king_rank_danger[8] = {0, 1, 2, 3, 3, 3, 3, 3};
-constexpr int king_file_danger[8] = {1, 0, 2, 3, 3, 2, 0, 1};
-// Missing shelter pawns by gap mask (bit 1 near file, 2 middle, 4 far).
-constexpr int shelter_gap_danger[8] = {0, 1, 3, 5, 2, 5, 5, 6};
 
 // Attack-map bytes: bits of the rook and queen classes, everything but the
 // queen, and the minor and rook classes together.
@@ -44,22 +41,12 @@ constexpr int full_attack_material = 20;
 // The danger flag is raised above this attack count.
 constexpr int danger_count = 8;
 
-constexpr int shelter_weight = 7;       // per shelter point
-constexpr int storm_weight = 8;         // per rank a storming pawn has left to go
-constexpr int open_king_file = 20;      // no pawn at all on the king's file
-constexpr int open_neighbour_file = 10;  // per pawnless neighbouring file
-
 constexpr int king_steps[8] = {1, -1, 15, -15, 16, -16, 17, -17};
 
 // Shelter of one file: points for the own pawn nearest the king on ranks
-// 2 to 4 (first match counts), none when the file has no pawn there.
-struct ShelterFile {
-    int points[3];  // own pawn on relative rank 2, 3, 4
-    int gap_bit;
-};
-constexpr ShelterFile near_file{{2, 1, 1}, 1};
-constexpr ShelterFile middle_file{{4, 2, 1}, 2};
-constexpr ShelterFile far_file{{3, 2, 1}, 4};
+// 2 to 4 (first match counts; shelter_points holds three per file, near,
+// middle, far), none when the file has no pawn there.
+constexpr int near_file = 0, middle_file = 1, far_file = 2;
 
 // The defender's view of the board: squares by file and relative rank.
 struct KingView {
@@ -74,10 +61,10 @@ struct KingView {
     }
 };
 
-int file_shelter(const KingView& v, int f, const ShelterFile& rule, int& gaps) {
+int file_shelter(const KingView& v, int f, int which, int& gaps) {
     for (int i = 0; i < 3; ++i)
-        if (v.own(f, 1 + i, pawn)) return rule.points[i];
-    gaps |= rule.gap_bit;
+        if (v.own(f, 1 + i, pawn)) return v.state.tables->shelter_points[3 * which + i];
+    gaps |= 1 << which;
     return 0;
 }
 
@@ -94,10 +81,11 @@ int pawn_shelter(const KingView& v, int king_file, int& gaps) {
     // it holds only with the near pawn home, its square in front covered,
     // no enemy man lodged in the holes, and the bishop on its long diagonal.
     if (!v.own(middle, 1, pawn)) {
-        if (!v.own(near, 1, pawn)) shelter -= 1;
-        if (!v.own(near, 2, pawn)) shelter -= 2;
-        if (v.enemy_man(near, 2) || v.enemy_man(far, 2)) shelter -= 2;
-        if (v.own(middle, 1, bishop)) shelter += 1;
+        const int32_t* fianchetto = v.state.tables->fianchetto_points;
+        if (!v.own(near, 1, pawn)) shelter -= fianchetto[0];
+        if (!v.own(near, 2, pawn)) shelter -= fianchetto[1];
+        if (v.enemy_man(near, 2) || v.enemy_man(far, 2)) shelter -= fianchetto[2];
+        if (v.own(middle, 1, bishop)) shelter += fianchetto[3];
     }
     return shelter;
 }
@@ -105,33 +93,36 @@ int pawn_shelter(const KingView& v, int king_file, int& gaps) {
 // Enemy pawns advancing on the king's file and its neighbours, counted only
 // when the kings stand on different wings (a storm then costs the stormer
 // nothing). A pawn level with or right in front of the king is not storming.
-int pawn_storm(const SearchState& state, int us, int king_sq) {
+Score pawn_storm(const SearchState& state, int us, int king_sq) {
     const int them = 1 - us;
     const int king_r = relative_rank(king_sq, us);
-    int storm = 0;
+    Score storm = 0;
     for (int f = file(king_sq) - 1; f <= file(king_sq) + 1; ++f) {
         const int ranks = pawn_ranks_at(state.eval, them, f);  // zero guards off the board
         if (ranks == 0) continue;
         // The enemy pawn nearest to us is the most advanced one of theirs.
         const int front = most_advanced_rank(ranks, them);
         const int r = us == white ? front : 7 - front;
-        if (r > king_r + 1) storm += storm_weight * (7 - r);
+        if (r > king_r + 1) storm += num(state.tables->storm_weight) * (7 - r);
     }
     return storm;
 }
 
-int open_files_near(const SearchState& state, int king_file) {
+// No pawn on the king's file, and each pawnless neighbouring file.
+Score open_files_near(const SearchState& state, int king_file) {
+    const EvalTables& t = *state.tables;
     const int pawns = state.eval.all_pawn_files;
-    int open = 0;
-    if (((pawns >> king_file) & 1) == 0) open += open_king_file;
-    if (king_file > 0 && ((pawns >> (king_file - 1)) & 1) == 0) open += open_neighbour_file;
-    if (king_file < 7 && ((pawns >> (king_file + 1)) & 1) == 0) open += open_neighbour_file;
+    Score open = 0;
+    if (((pawns >> king_file) & 1) == 0) open += num(t.open_king_file);
+    if (king_file > 0 && ((pawns >> (king_file - 1)) & 1) == 0) open += num(t.open_neighbour_file);
+    if (king_file < 7 && ((pawns >> (king_file + 1)) & 1) == 0) open += num(t.open_neighbour_file);
     return open;
 }
 
 }  // namespace
 
-int score_king_safety(SearchState& state, int colour, int tropism) {
+Score score_king_safety(SearchState& state, int colour, Score tropism) {
+    const EvalTables& t = *state.tables;
     const int us = colour, them = 1 - colour;
     const uint8_t* enemy = state.eval.attack_map[them];
     const uint8_t* own = state.eval.attack_map[us];
@@ -160,14 +151,14 @@ int score_king_safety(SearchState& state, int colour, int tropism) {
         if (on_board(k + ahead + side)) zone |= enemy[k + ahead + side];
 
     const int material = state.piece_material[them];
-    int terms = 0;
+    Score terms = 0;
     if (material >= shelter_material) {
         const KingView view{state, us};
         int gaps = 0;
-        terms = -shelter_weight * pawn_shelter(view, file(k), gaps);
+        terms = -num(t.shelter_weight) * pawn_shelter(view, file(k), gaps);
         if (std::abs(file(k) - file(king_square(state, them))) > 2) terms += pawn_storm(state, us, k);
         terms += open_files_near(state, file(k));
-        count += king_rank_danger[relative_rank(k, us)] + king_file_danger[file(k)] + shelter_gap_danger[gaps];
+        count += t.king_rank_danger[relative_rank(k, us)] + t.king_file_danger[file(k)] + t.shelter_gap_danger[gaps];
     }
 
     // What reaches the zone decides how much of the attack is real.
@@ -185,5 +176,5 @@ int score_king_safety(SearchState& state, int colour, int tropism) {
     }
 
     if (count > danger_count) state.ply_rec->eval_flags |= us == white ? white_king_danger : black_king_danger;
-    return tropism + terms + king_attack[count < max_attack_count ? count : max_attack_count];
+    return tropism + terms + num(t.king_attack[count < max_attack_count ? count : max_attack_count]);
 }

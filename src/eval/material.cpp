@@ -8,15 +8,10 @@
 #include <cstdlib>
 
 #include "eval/eval_params.h"
-#include "eval/psq.h"
 #include "eval/terms.h"
 
 namespace {
 
-// Bonus base of a won ending against a bare king, and the pull of the kings
-// towards each other per square of distance.
-constexpr int bare_king_bonus = 500;
-constexpr int king_distance_weight = 10;
 // Total piece units of both sides below which opposite bishops are drawish.
 constexpr int opposite_bishops_material = 17;
 
@@ -42,8 +37,29 @@ int distance(int a, int b) {
     return df > dr ? df : dr;
 }
 
-// Highest on the a1-h8 diagonal, 0 in the h1 and a8 corners.
-int kbn_corner(int sq) { return 70 - 10 * std::abs(file(sq) - rank(sq)); }
+// Highest on the a1-h8 diagonal, lowest in the h1 and a8 corners.
+Score kbn_corner(const EvalTables& t, int sq) {
+    return num(t.kbn_corner[0]) - num(t.kbn_corner[1]) * std::abs(file(sq) - rank(sq));
+}
+
+// The men of one colour valued by the piece-square table: psq_sum, kept by
+// make and unmake. A traced evaluation adds up the same values from the
+// tables, man by man.
+Score material_sum(const SearchState& state, int colour) {
+    if constexpr (!eval_tracing) {
+        return state.psq_sum[colour];
+    } else {
+        const EvalTables& t = *state.tables;
+        const int32_t* const square_tables[7] = {nullptr,      nullptr,      t.queen_psq, t.rook_psq,
+                                                 t.bishop_psq, t.knight_psq, t.pawn_psq};
+        Score sum = 0;
+        for (int type = queen; type <= pawn; ++type)
+            for (const PieceNode* node = state.piece_list[code_of(type, colour)]; node; node = node->next)
+                sum += num(t.piece_value[type - queen]) +
+                       num(square_tables[type][table_index(relative(node->sq, colour))]);
+        return sum;
+    }
+}
 
 int first_bishop(const SearchState& state, int colour) {
     return state.piece_list[code_of(bishop, colour)]->sq;
@@ -114,16 +130,17 @@ void opposite_bishops(const SearchState& state, const SideMaterial side[2], int 
 // Final score, from us's view, of an ending against a bare king (the
 // defender may still have pawns): drive the lone king to the edge, or for
 // bishop and knight to a corner the bishop covers; two knights cannot mate.
-int bare_king_score(const SearchState& state, int us, const SideMaterial& own) {
+Score bare_king_score(const SearchState& state, int us, const SideMaterial& own) {
+    const EvalTables& t = *state.tables;
     const int them = 1 - us;
     const int defender = relative(king_square(state, them), us);
-    int score = state.psq_sum[us] - state.psq_sum[them] + bare_king_bonus -
-                king_distance_weight * distance(king_square(state, us), king_square(state, them));
+    Score score = material_sum(state, us) - material_sum(state, them) + num(t.bare_king_bonus) -
+                  num(t.king_distance_weight) * distance(king_square(state, us), king_square(state, them));
     if (own.units != 6 || own.pawns > 0 || own.bishops == 2)
-        score -= king_psq_eg(defender);
+        score -= num(t.king_psq_eg[table_index(defender)]);
     else if (own.bishops == 1)
-        score -= is_light(relative(first_bishop(state, us), us)) ? kbn_corner(defender)
-                                                                 : kbn_corner(defender ^ 7);
+        score -= is_light(relative(first_bishop(state, us), us)) ? kbn_corner(t, defender)
+                                                                 : kbn_corner(t, defender ^ 7);
     else
         score = 0;
     return score;
@@ -131,8 +148,9 @@ int bare_king_score(const SearchState& state, int us, const SideMaterial& own) {
 
 // Bonus for the side ahead in material (trading down helps it), the queen
 // bonus and the bishop pair, added to the two sides' sums.
-void imbalance(const SearchState& state, const SideMaterial side[2], int sums[2]) {
-    const int x = state.params->exchange_scale * 75 / 100;
+void imbalance(const SearchState& state, const SideMaterial side[2], Score sums[2]) {
+    const EvalTables& t = *state.tables;
+    const Score x = num(t.exchange_share) * state.params->exchange_scale / 100;
     const SideMaterial& w = side[white];
     const SideMaterial& b = side[black];
     const int d = w.units - b.units;
@@ -156,14 +174,14 @@ void imbalance(const SearchState& state, const SideMaterial side[2], int sums[2]
         const SideMaterial& other = side[1 - us];
         sums[us] += 4 * x * side[us].queens / 3;
         if (side[us].bishops < 2) continue;
-        const int share = other.bishops > 0 ? 50 : other.knights > 0 ? 60 : 80;
-        sums[us] += pair * share / 100;
+        const Score share = num(t.bishop_pair_share[other.bishops > 0 ? 2 : other.knights > 0 ? 1 : 0]);
+        sums[us] += share * pair / 100;
     }
 }
 
 }  // namespace
 
-bool score_material(SearchState& state, int scale[2], int& score) {
+bool score_material(SearchState& state, int scale[2], Score& score) {
     state.params = select_params(state);
     const SideMaterial side[2] = {side_material(state, white), side_material(state, black)};
     for (int us = white; us <= black; ++us) {
@@ -175,12 +193,12 @@ bool score_material(SearchState& state, int scale[2], int& score) {
 
     for (int us = white; us <= black; ++us) {
         if (side[1 - us].units == 0 && side[us].units >= 5) {
-            const int value = bare_king_score(state, us, side[us]);
+            const Score value = bare_king_score(state, us, side[us]);
             score = us == white ? value : -value;
             return true;
         }
     }
-    int sums[2] = {state.psq_sum[white], state.psq_sum[black]};
+    Score sums[2] = {material_sum(state, white), material_sum(state, black)};
     imbalance(state, side, sums);
     score = sums[white] - sums[black];
     return false;

@@ -14,13 +14,6 @@
 
 namespace {
 
-// Penalties by file a..h: centre pawns matter more.
-constexpr int doubled_penalty[8] = {8, 8, 8, 10, 10, 8, 8, 8};
-constexpr int backward_penalty[8] = {10, 10, 12, 16, 16, 12, 10, 10};
-constexpr int isolated_penalty[8] = {16, 16, 16, 20, 20, 16, 16, 16};
-// Two pawns on one rank guard each other's stop squares.
-constexpr int side_by_side_bonus = 2;
-
 bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
 
 // A pawn two ranks behind on a neighbouring file (support) can step to the
@@ -64,25 +57,28 @@ bool is_candidate(const SearchState& state, int colour, int sq) {
 }
 
 // Sum of the terms of one colour's pawns; sets that colour's passed files.
-int pawn_terms(SearchState& state, int colour) {
+// Penalties are by file (centre pawns matter more); two pawns on one rank
+// guard each other's stop squares.
+Score pawn_terms(SearchState& state, int colour) {
     EvalScratch& e = state.eval;
+    const EvalTables& t = *state.tables;
     const int them = 1 - colour;
-    int score = 0;
+    Score score = 0;
     for (const PieceNode* node = state.piece_list[code_of(pawn, colour)]; node; node = node->next) {
         const int sq = node->sq;
         const int f = file(sq);
         const int r = rank(sq);
         const uint8_t ahead = ranks_ahead(r, colour);
-        if (pawn_ranks_at(e, colour, f) & ~(1 << r)) score -= doubled_penalty[f];
+        if (pawn_ranks_at(e, colour, f) & ~(1 << r)) score -= num(t.doubled_penalty[f]);
 
         if (e.attack_map[colour][sq + pawn_push[colour]] != 0) {
-            score += side_by_side_bonus;
+            score += num(t.side_by_side);
         } else if (pawn_ranks_at(e, colour, f - 1) == 0 && pawn_ranks_at(e, colour, f + 1) == 0) {
-            score -= isolated_penalty[f];
+            score -= num(t.isolated_penalty[f]);
         } else if (is_backward(state, colour, sq)) {
             const bool file_ahead_blocked =
                 ((pawn_ranks_at(e, colour, f) | pawn_ranks_at(e, them, f)) & ahead) != 0;
-            score -= file_ahead_blocked ? backward_penalty[f] / 2 : backward_penalty[f];
+            score -= file_ahead_blocked ? num(t.backward_penalty[f]) / 2 : num(t.backward_penalty[f]);
         }
 
         const int enemy_ahead = (pawn_ranks_at(e, them, f - 1) | pawn_ranks_at(e, them, f) |
@@ -91,7 +87,7 @@ int pawn_terms(SearchState& state, int colour) {
             e.passed_files[colour] |= 1 << f;
         } else if (((pawn_ranks_at(e, colour, f) | pawn_ranks_at(e, them, f)) & ahead) == 0 &&
                    is_candidate(state, colour, sq)) {
-            score += passed_bonus[relative_rank(sq, colour)] / 2;
+            score += num(t.passed_bonus[relative_rank(sq, colour)]) / 2;
         }
     }
     return score;
@@ -99,20 +95,21 @@ int pawn_terms(SearchState& state, int colour) {
 
 }  // namespace
 
-int score_pawns(SearchState& state) {
+Score score_pawns(SearchState& state) {
     EvalScratch& e = state.eval;
     e.passed_files[white] = 0;
     e.passed_files[black] = 0;
     PawnEntry& entry = pawn_table_entry(*state.pawn_table, state.pawn_key);
-    int score = 0;
-    if (entry.key == state.pawn_key) {
+    Score score = 0;
+    // A traced evaluation needs the terms themselves, not a stored sum.
+    if (!eval_tracing && entry.key == state.pawn_key) {
         e.passed_files[white] = entry.passed & 0xff;
         e.passed_files[black] = entry.passed >> 8;
         score = entry.score;
     } else {
         score = pawn_terms(state, white) - pawn_terms(state, black);
         entry.key = state.pawn_key;
-        entry.score = int16_t(score);
+        entry.score = int16_t(value_of(score));
         entry.passed = uint16_t(e.passed_files[white] | e.passed_files[black] << 8);
     }
     return score * state.params->pawn_structure_scale / 100;

@@ -29,49 +29,11 @@ constexpr int diagonal_steps[4] = {17, -17, 15, -15};
 constexpr int straight_steps[4] = {16, -16, 1, -1};
 constexpr int king_steps[8] = {1, -1, 15, -15, 16, -16, 17, -17};
 
-// Closeness to the enemy king by Chebyshev distance (rooks also by file
-// distance when their file is at least half open).
-constexpr int minor_tropism[8] = {0, 10, 15, 10, 5, 0, 0, 0};
-constexpr int rook_file_tropism[8] = {25, 25, 10, 5, 0, 0, 0, 0};
-constexpr int queen_tropism[8] = {0, 0, 20, 20, 15, 5, 0, 0};
-
-// A piece that attacks an enemy piece which shields a more valuable one
-// behind it: the shielding side loses this much.
-constexpr int pin_penalty = 20;
-// A bishop on the rim hemmed in by a pawn diagonally in front (own) or
-// behind (enemy) on the neighbouring file.
-constexpr int rim_bishop_penalty = 10;
-// In an endgame a rook on the rank of the enemy's least advanced pawns
-// attacks them from the side.
-constexpr int rook_pawn_rank_bonus = 20;
-constexpr int rook_behind_passer_bonus = 20;
-constexpr int connected_rooks_bonus = 10;
 // Weights of the seventh-rank and open-file counts (scored by the frame).
 constexpr int rook_seventh_weight = 2;
 constexpr int queen_seventh_weight = 3;
 constexpr int open_file_weight = 2;
 constexpr int half_open_file_weight = 1;
-
-// Per-square tables from white's side (0x88 indexes; off-board entries 0).
-struct SquareTables {
-    int mobility_weight[128];  // 1 + distance to the nearest edge
-    int outpost[128];          // files c-f of ranks 4-6
-};
-
-constexpr SquareTables make_square_tables() {
-    SquareTables tables{};
-    for (int sq = 0; sq < 128; ++sq) {
-        if (!on_board(sq)) continue;
-        const int f = file(sq), r = rank(sq);
-        int edge = f < 7 - f ? f : 7 - f;
-        const int rank_edge = r < 7 - r ? r : 7 - r;
-        if (rank_edge < edge) edge = rank_edge;
-        tables.mobility_weight[sq] = 1 + edge;
-        if (r >= 3 && r <= 5 && f >= 2 && f <= 5) tables.outpost[sq] = (f == 3 || f == 4) ? 15 : 10;
-    }
-    return tables;
-}
-constexpr SquareTables square_tables = make_square_tables();
 
 constexpr int type_bit(int type) { return 1 << type; }
 
@@ -100,12 +62,17 @@ constexpr RayRule queen_diagonal_rule{queen_unit, 0xc0, type_bit(queen) | type_b
                                       type_bit(rook) | type_bit(knight), type_bit(king)};
 
 // Squares a piece reaches: all weighted, the safe ones weighted and counted.
+// The weights are the mobility_weight table's (0x88 squares from white's
+// side; mobility is colour-blind, the table left-right and top-bottom
+// symmetric in the built-in values).
 struct Mobility {
-    int all = 0;
-    int safe = 0;
+    const int32_t* weights;
+    Score all = 0;
+    Score safe = 0;
     int safe_count = 0;
+    explicit Mobility(const EvalTables& t) : weights(t.mobility_weight) {}
     void add(int sq, bool is_safe) {
-        const int weight = square_tables.mobility_weight[sq];
+        const Score weight = num(weights[table_index(sq)]);
         all += weight;
         if (is_safe) {
             safe += weight;
@@ -116,22 +83,22 @@ struct Mobility {
 
 // A minor piece or rook with almost no safe square is nearly trapped, the
 // more so the further forward it stands.
-int low_mobility_penalty(int safe_count, int relative_r) {
-    if (safe_count == 0) return 5 * relative_r + 5;
-    if (safe_count == 1) return (5 * relative_r + 5) >> 1;
+Score low_mobility_penalty(const EvalTables& t, int safe_count, int relative_r) {
+    if (safe_count == 0) return num(t.low_mobility[1]) * relative_r + num(t.low_mobility[0]);
+    if (safe_count == 1) return (num(t.low_mobility[1]) * relative_r + num(t.low_mobility[0])) >> 1;
     return 0;
 }
 
 // A queen needs more room: up to two safe squares cost.
-int queen_low_mobility_penalty(int safe_count, int relative_r) {
-    if (safe_count == 0) return 10 * relative_r + 10;
-    return safe_count <= 2 ? low_mobility_penalty(safe_count - 1, relative_r) : 0;
+Score queen_low_mobility_penalty(const EvalTables& t, int safe_count, int relative_r) {
+    if (safe_count == 0) return num(t.queen_low_mobility[1]) * relative_r + num(t.queen_low_mobility[0]);
+    return safe_count <= 2 ? low_mobility_penalty(t, safe_count - 1, relative_r) : Score(0);
 }
 
 // Outpost worth v on sq: small when an enemy pawn on a neighbouring file
 // can still chase the piece away, doubled when none can, with more for
 // each own pawn defending it.
-int outpost(const SearchState& state, int us, int sq, int v) {
+Score outpost(const SearchState& state, int us, int sq, const Score& v) {
     if (v == 0) return 0;
     const EvalScratch& e = state.eval;
     const int them = 1 - us;
@@ -170,52 +137,54 @@ void walk_ray(SearchState& state, PieceSums& sums, int us, int sq, int step, Mob
         int u = t + step;
         while (board[u] == empty) u += step;
         if (piece_colour[board[u]] == 1 - us && (rule.target_types & type_bit(piece_type[board[u]])))
-            sums.score[1 - us] -= pin_penalty;
+            sums.score[1 - us] -= num(state.tables->pin);
     }
 }
 
-int tropism_at(const int (&table)[8], int sq, int enemy_king) {
-    return table[square_distance(sq, enemy_king)];
+Score tropism_at(const int32_t (&table)[8], int sq, int enemy_king) {
+    return num(table[square_distance(sq, enemy_king)]);
 }
 
 void visit_knight(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
+    const EvalTables& t = *state.tables;
     uint8_t* own = state.eval.attack_map[us];
     const uint8_t* enemy = state.eval.attack_map[1 - us];
-    Mobility mobility;
+    Mobility mobility(t);
     for (const int step : knight_steps) {
-        const int t = sq + step;
-        if (state.board[t] == empty) mobility.add(t, enemy[t] < pawn_unit);
-        own[t] += minor_unit;  // also on men and off-board guard bytes, which nobody reads
+        const int to = sq + step;
+        if (state.board[to] == empty) mobility.add(to, enemy[to] < pawn_unit);
+        own[to] += minor_unit;  // also on men and off-board guard bytes, which nobody reads
     }
     sums.mobility[us] += (mobility.all + 2 * mobility.safe) >> 2;
-    sums.mobility[us] -= low_mobility_penalty(mobility.safe_count, relative_rank(sq, us));
+    sums.mobility[us] -= low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
     const int relative_sq = us == white ? sq : sq ^ 0x70;
-    sums.score[us] += outpost(state, us, sq, square_tables.outpost[relative_sq]);
-    sums.tropism[us] += tropism_at(minor_tropism, sq, enemy_king);
+    sums.score[us] += outpost(state, us, sq, num(t.outpost[table_index(relative_sq)]));
+    sums.tropism[us] += tropism_at(t.minor_tropism, sq, enemy_king);
 }
 
 // A bishop on the a- or h-file is shut in by an own pawn diagonally in
 // front of it or an enemy pawn diagonally behind it.
-int rim_bishop(const SearchState& state, int us, int sq) {
+Score rim_bishop(const SearchState& state, int us, int sq) {
     const int f = file(sq);
     if (f != 0 && f != 7) return 0;
     const int inward = f == 0 ? 1 : -1;
     const int forward = pawn_push[us];
-    int score = 0;
-    if (state.board[sq + forward + inward] == code_of(pawn, us)) score -= rim_bishop_penalty;
-    if (state.board[sq - forward + inward] == code_of(pawn, 1 - us)) score -= rim_bishop_penalty;
+    Score score = 0;
+    if (state.board[sq + forward + inward] == code_of(pawn, us)) score -= num(state.tables->rim_bishop);
+    if (state.board[sq - forward + inward] == code_of(pawn, 1 - us)) score -= num(state.tables->rim_bishop);
     return score;
 }
 
 void visit_bishop(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
-    Mobility mobility;
+    const EvalTables& t = *state.tables;
+    Mobility mobility(t);
     for (const int step : diagonal_steps) walk_ray<bishop_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (3 * mobility.safe + 2 * mobility.all) >> 2;
-    sums.mobility[us] -= low_mobility_penalty(mobility.safe_count, relative_rank(sq, us));
+    sums.mobility[us] -= low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
     const int relative_sq = us == white ? sq : sq ^ 0x70;
     sums.score[us] += rim_bishop(state, us, sq) +
-                      outpost(state, us, sq, square_tables.outpost[relative_sq] / 2);
-    sums.tropism[us] += tropism_at(minor_tropism, sq, enemy_king);
+                      outpost(state, us, sq, num(t.outpost[table_index(relative_sq)]) / 2);
+    sums.tropism[us] += tropism_at(t.minor_tropism, sq, enemy_king);
 }
 
 // A rook or queen on the seventh or eighth rank counts when it confines the
@@ -231,9 +200,10 @@ bool on_seventh(const SearchState& state, int us, int sq, int enemy_king) {
 // Open and half-open files, rooks behind passed pawns of either colour.
 void rook_file_terms(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
     const EvalScratch& e = state.eval;
+    const EvalTables& t = *state.tables;
     const int them = 1 - us;
     const int f = file(sq);
-    const int tropism = rook_file_tropism[std::abs(file(enemy_king) - f)];
+    const Score tropism = num(t.rook_file_tropism[std::abs(file(enemy_king) - f)]);
     const bool own_pawns = (e.pawn_files[us] >> f) & 1;
     const bool enemy_pawns = (e.pawn_files[them] >> f) & 1;
     if (!own_pawns) {
@@ -249,38 +219,39 @@ void rook_file_terms(SearchState& state, PieceSums& sums, int us, int sq, int en
         const int front = most_advanced_rank(pawn_ranks_at(e, colour, f), colour);
         return us == white ? front : 7 - front;
     };
-    if (((e.passed_files[us] >> f) & 1) && r < front_pawn(us)) sums.score[us] += rook_behind_passer_bonus;
-    if (((e.passed_files[them] >> f) & 1) && r > front_pawn(them))
-        sums.score[us] += rook_behind_passer_bonus;
+    if (((e.passed_files[us] >> f) & 1) && r < front_pawn(us)) sums.score[us] += num(t.rook_behind_passer);
+    if (((e.passed_files[them] >> f) & 1) && r > front_pawn(them)) sums.score[us] += num(t.rook_behind_passer);
 }
 
 void visit_rook(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king, bool endgame) {
     const EvalScratch& e = state.eval;
+    const EvalTables& t = *state.tables;
     // Read before this rook's own rays: only rooks visited earlier count.
     const bool connected = (e.attack_map[us][sq] & (rook_unit * 3)) != 0;
-    Mobility mobility;
+    Mobility mobility(t);
     for (const int step : straight_steps) walk_ray<rook_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (mobility.all + 2 * mobility.safe) >> 2;
-    sums.mobility[us] -= low_mobility_penalty(mobility.safe_count, relative_rank(sq, us));
+    sums.mobility[us] -= low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
 
     const int enemy_pawn_ranks = e.pawn_rank_bits[1 - us];
     if (on_seventh(state, us, sq, enemy_king))
         sums.seventh[us] += rook_seventh_weight;
     else if (endgame && enemy_pawn_ranks != 0 && rank(sq) == most_advanced_rank(enemy_pawn_ranks, us))
-        sums.score[us] += rook_pawn_rank_bonus;
+        sums.score[us] += num(t.rook_pawn_rank);
     rook_file_terms(state, sums, us, sq, enemy_king);
-    sums.tropism[us] += tropism_at(minor_tropism, sq, enemy_king);
-    if (connected) sums.score[us] += connected_rooks_bonus;
+    sums.tropism[us] += tropism_at(t.minor_tropism, sq, enemy_king);
+    if (connected) sums.score[us] += num(t.connected_rooks);
 }
 
 void visit_queen(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
-    Mobility mobility;
+    const EvalTables& t = *state.tables;
+    Mobility mobility(t);
     for (const int step : straight_steps) walk_ray<queen_straight_rule>(state, sums, us, sq, step, mobility);
     for (const int step : diagonal_steps) walk_ray<queen_diagonal_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (mobility.safe + (mobility.all >> 1)) >> 2;
-    sums.mobility[us] -= queen_low_mobility_penalty(mobility.safe_count, relative_rank(sq, us));
+    sums.mobility[us] -= queen_low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
     if (on_seventh(state, us, sq, enemy_king)) sums.seventh[us] += queen_seventh_weight;
-    sums.tropism[us] += tropism_at(queen_tropism, sq, enemy_king);
+    sums.tropism[us] += tropism_at(t.queen_tropism, sq, enemy_king);
 }
 
 }  // namespace

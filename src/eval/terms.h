@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "eval/score.h"
 #include "search/search_state.h"
 
 // Drawishness scales are eighths: 8 keeps a side's advantage whole, 0 turns
@@ -14,17 +15,12 @@ constexpr int full_scale = 8;
 
 // Per-colour results of the piece visit.
 struct PieceSums {
-    int score[2];       // direct score (outposts, pins, rook files...)
-    int mobility[2];    // weighted by mobility_scale
-    int tropism[2];     // closeness to the enemy king, input of king safety
+    Score score[2];     // direct score (outposts, pins, rook files...)
+    Score mobility[2];  // weighted by mobility_scale
+    Score tropism[2];   // closeness to the enemy king, input of king safety
     int seventh[2];     // weighted count of heavy pieces on the seventh rank
     int open_files[2];  // weighted count of rooks on open files
 };
-
-// Bonus by weighted seventh-rank count and by weighted open-file count.
-constexpr int seventh_bonus[18] = {0, 0, 40, 30, 70, 100, 200, 200, 200,
-                                   200, 200, 200, 200, 200, 200, 200, 200, 200};
-constexpr int open_file_bonus[13] = {0, 10, 20, 30, 50, 60, 70, 90, 100, 110, 130, 140, 150};
 
 // The bit mask of ranks holding pawns of one colour on a file; files -1
 // and 8 are zero guards so neighbour tests need no range check.
@@ -34,10 +30,6 @@ inline uint8_t& pawn_ranks_at(EvalScratch& scratch, int colour, int file_index) 
 inline uint8_t pawn_ranks_at(const EvalScratch& scratch, int colour, int file_index) {
     return scratch.pawn_ranks[colour][file_index + 1];
 }
-
-// Base value of a passed pawn by its rank counted from its own side; the
-// pawn-structure term gives candidates half of it.
-constexpr int passed_bonus[8] = {0, 10, 18, 30, 60, 110, 150, 0};
 
 // Rank of a square counted from a colour's own side (0 = its back rank).
 constexpr int relative_rank(int sq, int colour) {
@@ -69,14 +61,14 @@ void build_pawn_maps(SearchState& state);
 // Chooses params and may lower the scales; true when the ending is
 // recognised, with score the final white-view value; otherwise score is the
 // material balance (psq_sum included) with imbalance bonuses.
-bool score_material(SearchState& state, int scale[2], int& score);
+bool score_material(SearchState& state, int scale[2], Score& score);
 // Pawn skeleton through the pawn hash, scaled; fills passed_files. Needs the
 // pawn attacks and pawn masks of the scratch.
-int score_pawns(SearchState& state);
+Score score_pawns(SearchState& state);
 // Visits every piece and both kings, completing both attack maps.
 void score_pieces(SearchState& state, PieceSums& sums);
 // Passed pawns, races and pawn-ending terms; reads the finished maps.
-int score_passers(SearchState& state);
+Score score_passers(SearchState& state);
 // Danger of the king of `colour` (credited to its opponent), unscaled;
 // may raise that king's danger flag.
-int score_king_safety(SearchState& state, int colour, int tropism);
+Score score_king_safety(SearchState& state, int colour, Score tropism);

@@ -12,6 +12,7 @@
 #include "book/book_tools.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
+#include "eval/table_file.h"
 #include "protocol/game.h"
 #include "protocol/game_control.h"
 #include "protocol/startup.h"
@@ -65,6 +66,7 @@ constexpr const char* help_lines[] = {
     "history -- Debugging command to print game history.",
     "ht -- Set hash table size in megabytes.",
     "level -- level <MPS> <BASE> <INC> {Set time controls}.",
+    "load_tables -- load_tables <name> loads the evaluation tables of personality/<name>.tab.",
     "log -- 'log on' turns log on and 'log off' turns log off.",
     "merge <book1> <book2> <book> <w1> <w2> -- merge two books with weights <w1> and <w2> and save "
     "restult in book.",
@@ -90,6 +92,7 @@ constexpr const char* help_lines[] = {
     "result -- Sets the game result.",
     "runeval -- runeval <epdfile> runs the evalution function on EPD file <epdfile>.",
     "runsearch -- runsearch <epdfile> runs the engine search on EPD file <epdfile>.",
+    "save_tables -- save_tables <name> writes the evaluation tables in force to personality/<name>.tab.",
     "score -- score runs the evaluation function on the current position.",
     "sd -- sd <DEPTH> {The engine should limit its thinking to <DEPTH> ply.}",
     "setboard -- setboard <FEN> is used to set up FEN position <FEN>.",
@@ -247,6 +250,18 @@ bool run_multi_personality(char** args, int) {
     return true;
 }
 
+// A table file that cannot be read or written is reported by the command;
+// the tables in force stay and the engine goes on, also in velkan.ini.
+bool run_load_tables(char** args, int) {
+    command_load_tables(args[0], game);
+    return true;
+}
+
+bool run_save_tables(char** args, int) {
+    command_save_tables(args[0]);
+    return true;
+}
+
 bool command_protover(char**, int) {
     emit("feature sigint=0 sigterm=0 setboard=1 draw=0 colors=0 name=1 myname=\"Velkan_%s\"\n",
          engine_version);
@@ -375,6 +390,8 @@ constexpr CommandRow command_table[] = {
     // Search threads read the weights without locking: no change mid-search.
     {"personality", run_personality, 1, 1, false, false},
     {"multi_personality", run_multi_personality, 3, 3, false, false},
+    {"load_tables", run_load_tables, 1, 1, false, false},
+    {"save_tables", run_save_tables, 1, 1, false, false},
     {"score", command_score_bitbase_or_eval, 0, 0, false, true},
     // Resizing would pull the tables from under the search threads; perft
     // would hold up the search's input poll for its whole run.

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/table_set.h"
 #include "search/ply_record.h"
 
 struct EvalParams;
@@ -80,6 +81,8 @@ struct SearchState {
     int bad_splits;
     int egbb_probes;
     const EvalParams* params;
+    // The numbers every evaluation of this state reads.
+    const EvalTables* tables = &tables_in_force;
     // Per-thread tables of the evaluation. Every state starts with the main
     // thread's; a state searched by another thread must point at that
     // thread's own tables.
