@@ -93,9 +93,12 @@ struct EvalTables {
 constexpr int table_value_count = int(sizeof(EvalTables) / sizeof(int32_t));
 
 // One named value or table of the record: where it starts (in values),
-// how many values it has, the range a table file may give, and whether it
-// is a square table or a file table (mirrored left to right by a fit).
-enum class TableShape : uint8_t { list, squares, files };
+// how many values it has, the range a table file may give, and its shape:
+// a square table or a file table (mirrored left to right by a fit), a plain
+// list, or counts: numbers the king-safety term adds to its attack count,
+// which pick an entry of king_attack instead of adding to the value (a fit
+// by gradient leaves them alone).
+enum class TableShape : uint8_t { list, squares, files, counts };
 struct TableField {
     const char* name;
     int offset;
