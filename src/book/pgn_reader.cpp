@@ -117,6 +117,16 @@ bool skip_structure(PgnReader& reader) {
 bool scan_line(PgnReader& reader, PgnItem& item) {
     const std::string& line = reader.line;
     while (reader.pos < line.size()) {
+        if (reader.keep_comments && line[reader.pos] == '{' && reader.comment_depth == 0 &&
+            reader.variation_depth == 0 && reader.moves_allowed) {
+            const size_t close = line.find('}', reader.pos);
+            if (close != std::string::npos) {
+                item = PgnItem{PgnItemKind::comment, line.substr(reader.pos + 1, close - reader.pos - 1),
+                               pgn_no_result, reader.line_number};
+                reader.pos = close + 1;
+                return true;
+            }
+        }
         if (skip_structure(reader)) continue;
         size_t end = reader.pos;
         while (end < line.size() && !is_separator(line[end])) ++end;

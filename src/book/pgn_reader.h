@@ -16,6 +16,7 @@ enum class PgnItemKind {
     tag,     // a tag line; text is the whole line
     move,    // a move token, annotation marks still on; move number cut off
     marker,  // a termination marker; result holds its code
+    comment, // a brace comment within one line (only with keep_comments); text without the braces
 };
 
 // Results, in the codes of the book builder: 0 unknown or unfinished.
@@ -46,6 +47,10 @@ struct PgnReader {
     int variation_depth = 0;
     bool moves_allowed = false;
     bool line_open = false;  // `line` still has text to scan
+    // Return the brace comments of the main line that open and close on one
+    // line as items (the tuner reads engine scores from them); others are
+    // always skipped.
+    bool keep_comments = false;
 };
 
 // ---------------------------------------------------------------- functions

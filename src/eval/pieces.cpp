@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "eval/eval_params.h"
+#include "eval/psq.h"
 #include "eval/terms.h"
 
 namespace {
@@ -72,7 +73,12 @@ struct Mobility {
     int safe_count = 0;
     explicit Mobility(const EvalTables& t) : weights(t.mobility_weight) {}
     void add(int sq, bool is_safe) {
-        const Score weight = num(weights[table_index(sq)]);
+        // The engine reads the same weights laid out by 0x88 square.
+        Score weight = 0;
+        if constexpr (eval_tracing)
+            weight = num(weights[table_index(sq)]);
+        else
+            weight = mobility_by_square[sq];
         all += weight;
         if (is_safe) {
             safe += weight;
@@ -98,7 +104,7 @@ Score queen_low_mobility_penalty(const EvalTables& t, int safe_count, int relati
 // Outpost worth v on sq: small when an enemy pawn on a neighbouring file
 // can still chase the piece away, doubled when none can, with more for
 // each own pawn defending it.
-Score outpost(const SearchState& state, int us, int sq, const Score& v) {
+Score outpost(const SearchState& state, int us, int sq, Score v) {
     if (v == 0) return 0;
     const EvalScratch& e = state.eval;
     const int them = 1 - us;

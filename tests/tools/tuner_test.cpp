@@ -74,6 +74,17 @@ TEST_F(Tuner, QuietPositionsOfFinishedGamesAreSampled) {
     EXPECT_EQ(scores.scores.size(), 2u);
     EXPECT_EQ(scores.sets, (std::vector<uint8_t>{opening_set, opening_set}));
 
+    // Engine scores in comments after the moves; other comments, and moves
+    // without one, give no score.
+    book_test::write_text(path("scored.pgn"),
+                          "[Result \"1-0\"]\n\n1. e4 {+35} e5 {-12} 2. Nf3 {book} Nc6 {+40/12 0.1s}\n"
+                          "3. Bb5 { spread\nover lines } a6 {-3000} 1-0\n");
+    games.clear();
+    ASSERT_TRUE(read_tune_games(path("scored.pgn").c_str(), TuneSampling{0}, games, counts, error)) << error;
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].scores, (std::vector<int16_t>{35, -12, no_engine_score, no_engine_score, no_engine_score,
+                                                     -3000}));
+
     book_test::write_text(path("bad.pgn"), "[Result \"1-0\"]\n\n1. e4 e5\n2. Ke3 1-0\n");
     EXPECT_FALSE(read_tune_games(path("bad.pgn").c_str(), TuneSampling{0}, games, counts, error));
     EXPECT_NE(error.find("Ke3 at line 4"), std::string::npos) << error;

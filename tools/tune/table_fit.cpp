@@ -35,6 +35,7 @@ void trace_positions(const std::vector<TuneGame>& games, TracedPositions& out) {
                 out.constant.push_back(float(white_value - traced));
                 out.result.push_back(float(game.result));
                 out.game.push_back(uint32_t(g));
+                out.engine_score.push_back(i < game.scores.size() ? game.scores[i] : int16_t(no_engine_score));
             }
             make_move(*board, game.moves[i]);
         }
@@ -114,6 +115,38 @@ double fit_scale(const TracedPositions& positions, const double* values) {
             lo = a;
     }
     return (lo + hi) / 2;
+}
+
+double blend_engine_scores(TracedPositions& positions, double weight) {
+    std::vector<double> scores, results;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions.engine_score[i] == no_engine_score) continue;
+        scores.push_back(positions.engine_score[i]);
+        results.push_back(positions.result[i]);
+    }
+    const auto error = [&](double k) {
+        double sum = 0;
+        for (size_t i = 0; i < scores.size(); ++i) {
+            const double d = expected(scores[i], k) - results[i];
+            sum += d * d;
+        }
+        return sum;
+    };
+    double lo = 0.05, hi = 4.0;
+    for (int i = 0; i < 50; ++i) {
+        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        if (error(a) < error(b))
+            hi = b;
+        else
+            lo = a;
+    }
+    const double k = (lo + hi) / 2;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions.engine_score[i] == no_engine_score) continue;
+        positions.result[i] =
+            float((1 - weight) * positions.result[i] + weight * expected(positions.engine_score[i], k));
+    }
+    return k;
 }
 
 ParamTies make_ties(bool symmetric) {

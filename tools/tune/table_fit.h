@@ -26,6 +26,7 @@ struct TracedPositions {
     std::vector<float> constant;  // the part of the value no table number explains
     std::vector<float> result;    // label for white: 1 won, 0.5 drawn, 0 lost
     std::vector<uint32_t> game;   // which game of the set each position comes from
+    std::vector<int16_t> engine_score;  // the playing engine's score, white's view, or no_engine_score
 
     size_t size() const { return result.size(); }
 };
@@ -33,6 +34,12 @@ struct TracedPositions {
 // Traces every sampled position of `games` with the tables in force and
 // the personality sets loaded; appends to `out`.
 void trace_positions(const std::vector<TuneGame>& games, TracedPositions& out);
+
+// Blends each label with the expected result of the playing engine's own
+// score: label = (1 - weight) * result + weight * expected(score), with the
+// logistic scale that best fits those scores to the results (returned).
+// Positions without a score keep the result.
+double blend_engine_scores(TracedPositions& positions, double weight);
 
 // The white-view value of position i for the table values `values`
 // (table_value_count of them).

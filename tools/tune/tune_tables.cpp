@@ -2,13 +2,16 @@
 // games (see table_fit.h) and writes them as a table file.
 //
 //   tune_tables [-d RUNDIR] [-o OUT.tab] [-t START.tab] [-f FIRST_PLY] [-e EPOCHS]
-//               [-r RATE] [-p PULL] [-j THREADS] GAMES.pgn...
+//               [-r RATE] [-p PULL] [-b BLEND] [-j THREADS] GAMES.pgn...
 //
 // The positions are traced with the run directory's personality sets (its
 // velkan.ini loads them: opening, middlegame, endgame), so the tables are
 // fitted for the weights they will be used with. A tenth of the games
 // (both games of every tenth pair) is held out of the fit as a check.
-// Starts from the built-in tables, or from START.tab.
+// Starts from the built-in tables, or from START.tab. With -b the label of
+// a position blends the game's result with the expected result of the
+// score the playing engine gave it (a {+35} comment after the move): a
+// strong engine's judgement of the position is less noisy than one result.
 //
 // From the build directory, with the games of data/strong_games:
 //   xz -dc ../../data/strong_games/*.pgn.xz > strong.pgn
@@ -43,12 +46,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // The error of the real evaluation (not the traced sum) with `tables` in
 // force: the check that rounding and the evaluation's own rounding keep
 // what the fit found.
-double real_error(const std::vector<TuneGame>& games, const EvalTables& tables, double k) {
+double real_error(const std::vector<TuneGame>& games, const TracedPositions& labelled, const EvalTables& tables,
+                  double k) {
     const EvalTables saved = tables_in_force;
     tables_in_force = tables;
     init_psq();
     TracedPositions positions;
     trace_positions(games, positions);
+    positions.result = labelled.result;
     const std::vector<double> values(table_values(tables), table_values(tables) + table_value_count);
     const double error = traced_error(positions, values.data(), k);
     tables_in_force = saved;
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
     const char* start_path = nullptr;
     TuneSampling sampling;
     FitSettings settings;
+    double blend = 0;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
@@ -81,6 +87,8 @@ int main(int argc, char** argv) {
             settings.rate = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "-p") == 0 && has_value)
             settings.pull = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "-b") == 0 && has_value)
+            blend = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "-j") == 0 && has_value)
             settings.threads = std::max(1, std::atoi(argv[++i]));
         else
@@ -88,7 +96,7 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) {
         std::printf("usage: tune_tables [-d RUNDIR] [-o OUT.tab] [-t START.tab] [-f FIRST_PLY] [-e EPOCHS] "
-                    "[-r RATE] [-p PULL] [-j THREADS] GAMES.pgn...\n");
+                    "[-r RATE] [-p PULL] [-b BLEND] [-j THREADS] GAMES.pgn...\n");
         return 2;
     }
     init_attack_table();
@@ -127,6 +135,12 @@ int main(int argc, char** argv) {
                 counts.games, counts.skipped_games, fit_positions.size(), held_positions.size(),
                 fit_positions.index.size(), seconds_since(clock_start));
 
+    if (blend > 0) {
+        const double engine_k = blend_engine_scores(fit_positions, blend);
+        blend_engine_scores(held_positions, blend);
+        std::printf("labels: %.2f result + %.2f expected result of the engines' scores (logistic scale %.4f)\n",
+                    1 - blend, blend, engine_k);
+    }
     std::vector<double> values(table_values(tables_in_force), table_values(tables_in_force) + table_value_count);
     settings.k = fit_scale(fit_positions, values.data());
     const double before = traced_error(fit_positions, values.data(), settings.k);
@@ -135,8 +149,8 @@ int main(int argc, char** argv) {
 
     fit_values(fit_positions, held_positions, settings, values, std::max(1, settings.epochs / 20), print_epoch);
     const EvalTables fitted_tables = round_values(values);
-    const double after = real_error(fitted, fitted_tables, settings.k);
-    const double held_after = real_error(held_out, fitted_tables, settings.k);
+    const double after = real_error(fitted, fit_positions, fitted_tables, settings.k);
+    const double held_after = real_error(held_out, held_positions, fitted_tables, settings.k);
     std::printf("rounded tables, real evaluation: error %.6f -> %.6f, held-out %.6f -> %.6f; %.1f s in all\n",
                 before, after, held_before, held_after, seconds_since(clock_start));
 

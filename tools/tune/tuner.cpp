@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "board/attacks.h"
@@ -23,6 +24,7 @@ constexpr int max_game_plies = 600;
 struct PendingGame {
     std::vector<std::string> moves;
     std::vector<int> line_numbers;
+    std::vector<int> scores;  // engine score comment after each move, or no_engine_score
     bool set_up = false;
     bool any = false;
 };
@@ -53,6 +55,7 @@ bool replay_game(const PendingGame& pending, int result, const TuneSampling& sam
                            !is_capture(m) && !is_promotion(m) && !side_in_check(board);
         game.moves.push_back(m);
         game.sampled.push_back(quiet ? 1 : 0);
+        game.scores.push_back(int16_t(pending.scores[i]));
         make_move(board, m);
     }
     return true;
@@ -70,6 +73,7 @@ bool read_tune_games(const char* pgn_name, const TuneSampling& sampling, std::ve
     auto board = std::make_unique<SearchState>();
     PgnReader reader;
     reader.file = file;
+    reader.keep_comments = true;
     PgnItem item;
     PendingGame pending;
     bool in_moves = false;
@@ -100,6 +104,15 @@ bool read_tune_games(const char* pgn_name, const TuneSampling& sampling, std::ve
             pending.any = true;
             pending.moves.push_back(item.text);
             pending.line_numbers.push_back(item.line_number);
+            pending.scores.push_back(no_engine_score);
+        } else if (item.kind == PgnItemKind::comment) {
+            // A comment that is only a signed number of centipawns: the
+            // score of the engine that chose the move, from white's side.
+            char* end = nullptr;
+            const long score = std::strtol(item.text.c_str(), &end, 10);
+            if (!pending.moves.empty() && end != item.text.c_str() && *end == '\0' && score > -30000 &&
+                score < 30000)
+                pending.scores.back() = int(score);
         } else {
             ok = finish(item.result);
         }

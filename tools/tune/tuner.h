@@ -19,8 +19,13 @@
 struct TuneGame {
     std::vector<Move> moves;
     std::vector<uint8_t> sampled;
+    // The score of the engine that chose each move, white's view, from a
+    // comment such as {+35} after the move; no_engine_score without one.
+    std::vector<int16_t> scores;
     double result = 0.5;
 };
+
+constexpr int no_engine_score = -32768;
 
 // What read_tune_games keeps and skips.
 struct TuneSampling {
