@@ -40,6 +40,13 @@ constexpr int mate_threshold = mate_score - ply_step * max_ply;
 // hashfull samples this many buckets (four slots each) of one side.
 constexpr uint64_t hashfull_buckets = 250;
 
+// Progress of a long search: nothing in its first second (short searches
+// stay as they were), then a currmove line at most this often, and a
+// counters line whenever no other info line came for this long.
+constexpr int progress_delay_ms = 1000;
+constexpr int currmove_interval_ms = 250;
+constexpr int progress_interval_ms = 1000;
+
 // The Personality value that stands for the weights velkan.ini loaded.
 constexpr const char* configured_personality = "velkan.ini";
 constexpr int max_personalities = 32;
@@ -83,6 +90,11 @@ int personality_count = 0;
 // EGBB Path or EGBB Load Type changed: the library is bound again before
 // the next search (or at isready, where the interface waits for it).
 bool bitbases_changed = false;
+
+// When the last info line with search counters and the last currmove line
+// were written (now_ms).
+int last_info_ms = 0;
+int last_currmove_ms = 0;
 
 // ---------------------------------------------------------------- helpers
 
@@ -199,6 +211,8 @@ void answer_uci() {
     emit_protocol("%s\n", line);
     emit_protocol("option name EGBB Path type string default %s\n", egbb_path);
     emit_protocol("option name EGBB Load Type type spin default %d min 0 max 3\n", egbb_load_type);
+    emit_protocol("option name MultiPV type spin default 1 min 1 max %d\n", max_root_lines);
+    emit_protocol("option name Clear Hash type button\n");
     emit_protocol("uciok\n");
 }
 
@@ -264,6 +278,11 @@ void command_setoption(char** args, int count) {
         if (!read_number(value, 0, 3, number)) return (void)emit("bad EGBB Load Type: %s\n", value);
         egbb_load_type = int(number);
         bitbases_changed = true;
+    } else if (option("MultiPV")) {
+        if (!read_number(value, 1, max_root_lines, number)) return (void)emit("bad MultiPV: %s\n", value);
+        multi_pv = int(number);
+    } else if (option("Clear Hash")) {
+        clear_all_tables();
     } else {
         emit("unknown option: %s\n", name);
     }
@@ -426,6 +445,30 @@ void wait_for_release() {
 
 // --------------------------------------------------------------- reports
 
+// One thinking line: `number` is the line's place in a MultiPV search (0
+// leaves the multipv field out, as a single-line search has it).
+void emit_thinking_line(const SearchState& state, int number, int score, const char* bound,
+                        const Move* pv, int pv_length) {
+    const int now = now_ms();
+    const int elapsed = std::max(1, now - search_start_ms);
+    last_info_ms = now;
+    char score_text[16];
+    uci_score_text(score, score_text, int(sizeof score_text));
+    char multipv[24] = "";
+    if (number > 0) std::snprintf(multipv, sizeof multipv, " multipv %d", number);
+    char line[224 + max_ply * 8];
+    int length = std::snprintf(
+        line, sizeof line, "info depth %d seldepth %d%s score %s%s nodes %llu nps %llu time %d hashfull %d pv",
+        iteration_depth, state.sel_depth, multipv, score_text, bound, (unsigned long long)state.nodes,
+        (unsigned long long)(state.nodes * 1000 / unsigned(elapsed)), elapsed, hashfull_permille());
+    for (int i = 0; i < pv_length && i < max_ply; ++i) {
+        char text[8];
+        uci_move_text(pv[i], text);
+        length += std::snprintf(line + length, sizeof line - size_t(length), " %s", text);
+    }
+    emit_protocol("%s\n", line);
+}
+
 void show_uci_pv(const SearchState& state, int score) {
     const PlyRecord& root = state.ply_records[0];
     // The bound of the line: a fail-high marks the root record; a move
@@ -438,28 +481,45 @@ void show_uci_pv(const SearchState& state, int score) {
         bound = " lowerbound";
     else if (score <= root.alpha && !(root.bound == exact && score == root.alpha))
         bound = " upperbound";
-    const int elapsed = std::max(1, now_ms() - search_start_ms);
-    char score_text[16];
-    uci_score_text(score, score_text, int(sizeof score_text));
-    char line[192 + max_ply * 8];
-    int length = std::snprintf(
-        line, sizeof line, "info depth %d seldepth %d score %s%s nodes %llu nps %llu time %d hashfull %d pv",
-        iteration_depth, state.sel_depth, score_text, bound, (unsigned long long)state.nodes,
-        (unsigned long long)(state.nodes * 1000 / unsigned(elapsed)), elapsed, hashfull_permille());
-    for (int i = 0; i < root.pv_length && i < max_ply; ++i) {
-        char text[8];
-        uci_move_text(root.pv[i], text);
-        length += std::snprintf(line + length, sizeof line - size_t(length), " %s", text);
-    }
-    emit_protocol("%s\n", line);
+    // A MultiPV search shows its lines through show_uci_line; this is its
+    // move chosen without a search.
+    emit_thinking_line(state, multi_pv > 1 ? 1 : 0, score, bound, root.pv, root.pv_length);
+}
+
+void show_uci_line(const SearchState& state, int index) {
+    const RootLine& line = root_lines[index];
+    const char* bound = line.bound == lower ? " lowerbound" : line.bound == upper ? " upperbound" : "";
+    emit_thinking_line(state, index + 1, line.score, bound, line.pv, line.pv_length);
+}
+
+// The root starts on a move: shown once the search is past its first
+// second, and not more often than currmove_interval_ms.
+void show_uci_root_move(const SearchState&, Move m, int number) {
+    const int now = now_ms();
+    if (now - search_start_ms < progress_delay_ms || now - last_currmove_ms < currmove_interval_ms)
+        return;
+    last_currmove_ms = now;
+    char text[8];
+    uci_move_text(m, text);
+    emit_protocol("info currmove %s currmovenumber %d\n", text, number);
 }
 
 void show_uci_statistics(const SearchState& state) {
-    const int elapsed = std::max(1, now_ms() - search_start_ms);
+    const int now = now_ms();
+    const int elapsed = std::max(1, now - search_start_ms);
+    last_info_ms = now;
     emit_protocol("info depth %d seldepth %d nodes %llu nps %llu time %d hashfull %d\n",
                   iteration_depth, state.sel_depth, (unsigned long long)state.nodes,
                   (unsigned long long)(state.nodes * 1000 / unsigned(elapsed)), elapsed,
                   hashfull_permille());
+}
+
+// From the poll: the counters of the root search (the main search object,
+// whatever state the poll came from) when no info line came for a while.
+void show_uci_progress(const SearchState&) {
+    const int now = now_ms();
+    if (now - std::max(last_info_ms, search_start_ms) < progress_interval_ms) return;
+    show_uci_statistics(main_search_state);
 }
 
 // bestmove, with the expected reply when the variation has a legal one.
@@ -579,6 +639,9 @@ void run_uci_session() {
     pending_input_reader = read_input_during_search;
     pv_printer = show_uci_pv;
     statistics_printer = show_uci_statistics;
+    root_line_printer = show_uci_line;
+    root_move_printer = show_uci_root_move;
+    progress_printer = show_uci_progress;
     std::copy(eval_param_sets, eval_param_sets + 3, configured_params);
     find_personalities();
     answer_uci();
@@ -614,7 +677,7 @@ void parse_go(char** args, int count, UciLimits& limits) {
     static constexpr NumberWord number_words[] = {
         {"wtime", INT_MIN, INT_MAX}, {"btime", INT_MIN, INT_MAX}, {"winc", 0, INT_MAX},
         {"binc", 0, INT_MAX},        {"movestogo", 0, 1000},      {"depth", 0, INT_MAX},
-        {"nodes", 0, LLONG_MAX},     {"movetime", 0, INT_MAX}};
+        {"nodes", 0, LLONG_MAX},     {"movetime", 0, INT_MAX},    {"mate", 0, max_ply / 2}};
     const auto is_go_word = [](const char* word) {
         for (const NumberWord& w : number_words)
             if (same_word(word, w.word)) return true;
@@ -660,6 +723,7 @@ void parse_go(char** args, int count, UciLimits& limits) {
         if (same_word(word, "depth")) limits.depth = number;
         if (same_word(word, "nodes")) limits.nodes = uint64_t(value);
         if (same_word(word, "movetime")) limits.move_time_ms = number;
+        if (same_word(word, "mate")) limits.mate = number;
     }
     if (unread_length > 0) emit("go: ignored %s\n", unread);
 }
@@ -680,10 +744,13 @@ SearchPlan plan_search(const UciLimits& limits, int side) {
     }
     if (limits.move_time_ms >= 0) clock.fixed_time_ms = std::min(limits.move_time_ms, unlimited_time - 1);
     if (limits.depth > 0) clock.max_depth = std::min(limits.depth, no_depth_limit - 1);
+    clock.mate_moves = limits.mate;
     plan.node_limit = limits.nodes;
-    // A node count alone limits the search, not the default clock.
-    const bool nodes_only = limits.nodes > 0 && !on_clock && limits.move_time_ms < 0 && limits.depth == 0;
-    plan.no_clock = limits.infinite || limits.ponder || nodes_only;
+    // A node count or a mate to find alone limits the search, not the
+    // default clock.
+    const bool without_clock = (limits.nodes > 0 || limits.mate > 0) && !on_clock &&
+                               limits.move_time_ms < 0 && limits.depth == 0;
+    plan.no_clock = limits.infinite || limits.ponder || without_clock;
     return plan;
 }
 

@@ -24,6 +24,7 @@ struct UciLimits {
     int moves_to_go = 0;
     int depth = 0;                   // 0 = none
     uint64_t nodes = 0;              // 0 = none
+    int mate = 0;                    // moves; 0 = none
     int move_time_ms = -1;
     bool infinite = false;
     bool ponder = false;
@@ -39,7 +40,7 @@ void parse_go(char** args, int count, UciLimits& limits);
 // How a search is run for those limits when `side` is to move.
 struct SearchPlan {
     TimeControl clock;        // the settings allot_time works from
-    bool no_clock = false;    // no time limit: infinite, ponder, nodes alone
+    bool no_clock = false;    // no time limit: infinite, ponder, nodes or mate alone
     uint64_t node_limit = 0;  // 0 = none
 };
 SearchPlan plan_search(const UciLimits& limits, int side);

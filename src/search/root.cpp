@@ -148,6 +148,7 @@ void deepen(SearchState& state) {
         const int score = root.best_score;
         if (root.pv_length >= 1) tt_store_pv(state);
         reorder_by_subtree(root);
+        if (mate_limit_reached(score, root.bound)) break;
         if (iteration_time_used(time_control.allotted_ms)) {
             abort_flag = 1;
             break;
@@ -158,6 +159,35 @@ void deepen(SearchState& state) {
             --iteration_depth;
         if (result == WindowResult::fail_high || result == WindowResult::held) unstable_score = 0;
         review_easy_move(root, score, easy);
+        check_input_and_time(state);
+        if (abort_flag || iteration_depth >= time_control.max_depth) break;
+    }
+}
+
+// The iterations of a MultiPV search: as deepen, with the windows kept per
+// line by search_root_lines; the best line plays the part of the single
+// line of deepen for the clock.
+void deepen_lines(SearchState& state) {
+    PlyRecord& root = state.ply_records[0];
+    EasyMove easy;
+    detect_easy_move(root, easy);
+    unstable_score = 0;
+    start_root_lines(state);
+    root.pv[0] = root.moves[0];
+    root.pv_length = 1;
+    for (;;) {
+        ++iteration_depth;
+        bitbase_ply_limit = 2 * iteration_depth / 3;
+        root.depth = depth_per_iteration * iteration_depth;
+        search_root_lines(state);
+        if (abort_flag) break;
+        tt_store_pv(state);
+        if (mate_limit_reached(root.best_score, root.bound)) break;
+        if (iteration_time_used(time_control.allotted_ms)) {
+            abort_flag = 1;
+            break;
+        }
+        review_easy_move(root, root.best_score, easy);
         check_input_and_time(state);
         if (abort_flag || iteration_depth >= time_control.max_depth) break;
     }
@@ -212,6 +242,10 @@ Move find_best_move(SearchState& state) {
     prepare_search(state);
     PlyRecord& root = state.ply_records[0];
 
+    // Several lines show every move as the search sees it: the bitbases
+    // neither drop root moves nor decide, and the book is not asked.
+    const bool lines = multi_pv > 1;
+    if (lines) bitbase_root = false;
     int root_value = 0;
     if (bitbase_root && !probe_bitbase(state, root_value)) bitbase_root = false;
     build_root_list(state, root_value);
@@ -231,7 +265,8 @@ Move find_best_move(SearchState& state) {
         read_commands_before_answer();
         return answer_at_once(state, root.moves[0]);
     }
-    if (book_enabled && root_move_filter_count == 0 && last_book_hply + book_window >= state.hply) {
+    if (book_enabled && !lines && root_move_filter_count == 0 &&
+        last_book_hply + book_window >= state.hply) {
         const Move book_move = book_probe(state);
         if (book_move != 0) {
             last_book_hply = state.hply;
@@ -243,7 +278,10 @@ Move find_best_move(SearchState& state) {
     wake_workers();
     if (!bitbase_root) order_root_by_quiescence(state);
 
-    deepen(state);
+    if (lines)
+        deepen_lines(state);
+    else
+        deepen(state);
 
     // An aborted iteration may have left moves made below the root.
     unwind_to_root(state, root_hply);
@@ -285,8 +323,9 @@ void search_child(SearchState& state, PlyRecord& child, int alpha, int beta, int
 }
 
 // A new best root move: its principal variation, its thinking line and the
-// score the time control watches.
-void adopt_best_move(SearchState& state, Move m, int score) {
+// score the time control watches. A MultiPV search shows its lines after
+// each one is searched, and only the best line (`first` 0) is watched.
+void adopt_best_move(SearchState& state, Move m, int score, int first) {
     PlyRecord& root = state.ply_records[0];
     const PlyRecord& child = state.ply_records[1];
     root.best_score = score;
@@ -299,8 +338,8 @@ void adopt_best_move(SearchState& state, Move m, int score) {
         root.pv_length = 1;
         root.bound = lower;
     }
-    show_pv(state, score);
-    if (no_clock || ponder_mode) return;
+    if (multi_pv == 1) show_pv(state, score);
+    if (first > 0 || no_clock || ponder_mode) return;
     last_score = score_for_white(state, score);
     const int now_view = engine_view(last_score);
     const int before_view = engine_view(previous_score);
@@ -310,7 +349,7 @@ void adopt_best_move(SearchState& state, Move m, int score) {
 
 }  // namespace
 
-void search_root(SearchState& state) {
+void search_root(SearchState& state, int first) {
     PlyRecord& root = state.ply_records[0];
     const int saved_pv_length = root.pv_length;
     root.best_score = no_score;
@@ -326,15 +365,16 @@ void search_root(SearchState& state) {
     root.extended = 0;
     root.reduction = 0;
     const int depth_plies = depth_in_plies(root.depth);
-    for (int i = 0; i < root.move_count; ++i) {
+    for (int i = first; i < root.move_count; ++i) {
         const Move m = root.moves[i];
         root.move_index = i;
         root.current_move = m;
         ++root.legal_moves;
+        if (root_move_printer) root_move_printer(state, m, i + 1);
         const uint64_t nodes_before = state.nodes;
         // Root moves are never extended or reduced.
         PlyRecord& child = enter_root_move(state, m, root.depth - one_ply);
-        if (i == 0) {
+        if (i == first) {
             search_child(state, child, -root.beta, -root.alpha, pv_node);
             if (abort_flag) {
                 // The previous iteration's variation is still in place.
@@ -353,20 +393,22 @@ void search_root(SearchState& state) {
         const int score = -child.best_score;
         leave_root_move(state);
         root.scores[i] = int(std::min<uint64_t>(state.nodes - nodes_before, INT_MAX));
-        if (i > 0 && score <= root.alpha) continue;
-        adopt_best_move(state, m, score);
+        if (i > first && score <= root.alpha) continue;
+        adopt_best_move(state, m, score, first);
         if (score > root.alpha) {
             if (score >= root.beta) {
-                tt_store(state.to_move, state.pos_key, depth_plies, 0, lower, score, m, 0);
+                // A later line's move is not the best of the root position.
+                if (first == 0) tt_store(state.to_move, state.pos_key, depth_plies, 0, lower, score, m, 0);
                 return;
             }
             root.alpha = score;
             root.bound = exact;
         }
     }
-    tt_store(state.to_move, state.pos_key, depth_plies, 0, root.bound, root.best_score,
-             root.best_move, 0);
-    if (root.bound == exact) show_pv(state, root.best_score);
+    if (first == 0)
+        tt_store(state.to_move, state.pos_key, depth_plies, 0, root.bound, root.best_score,
+                 root.best_move, 0);
+    if (root.bound == exact && multi_pv == 1) show_pv(state, root.best_score);
 }
 
 void unwind_to_root(SearchState& state, int root_hply) {

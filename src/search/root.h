@@ -29,6 +29,9 @@ extern Move root_move_filter[max_moves];
 // xboard printers unless a front end installs its own.
 extern void (*pv_printer)(const SearchState& state, int score);
 extern void (*statistics_printer)(const SearchState& state);
+// Called when the root search starts on a root move (its 1-based place in
+// the root list); null for the xboard side, which shows no such lines.
+extern void (*root_move_printer)(const SearchState& state, Move m, int number);
 
 // Bounds of the full window.
 constexpr int infinite_score = 30000;
@@ -64,12 +67,39 @@ enum class WindowResult { full, fail_low, fail_high, held };
 WindowResult next_window(AspirationWindow& window, int score, int root_bound, int iteration,
                          bool bitbases_decide);
 
+// Several best root moves (MultiPV). With multi_pv 1 the root search is the
+// plain one; above 1 every iteration searches root_lines[0], then the best
+// of the remaining moves for root_lines[1], and so on, each line with a
+// window of its own. Only the UCI front end sets it.
+constexpr int max_root_lines = 32;
+extern int multi_pv;
+
+// One line of such a search: its variation and score at the last iteration
+// that searched it, the bound of that score (exact, or lower / upper when
+// its window failed) and its window for the next search.
+struct RootLine {
+    Move pv[max_ply];
+    int pv_length;
+    int score;
+    int bound;
+    AspirationWindow window;
+};
+// The lines of the running search, best first after each iteration;
+// root_line_count of them (multi_pv or the root moves, if fewer).
+extern RootLine root_lines[max_root_lines];
+extern int root_line_count;
+// Prints root line `index` of the current iteration: the UCI front end's
+// printer. Null: the lines are not shown.
+extern void (*root_line_printer)(const SearchState& state, int index);
+
 // Searches the position in `state` (the worker-0 search object, into which
 // the caller copied the game) and returns the best move, 0 when there is no
 // legal move. The principal variation stays in the root PlyRecord.
 Move find_best_move(SearchState& state);
-// One iteration at the root with the window and depth of the root record.
-void search_root(SearchState& state);
+// One iteration at the root with the window and depth of the root record,
+// over the root moves from index `first` on (the earlier ones are the
+// better lines of a MultiPV search).
+void search_root(SearchState& state, int first = 0);
 // Prints the thinking line for `score` and the root principal variation.
 void show_pv(const SearchState& state, int score);
 // The score as the thinking line shows it (mate scores on a reduced scale).
@@ -99,3 +129,18 @@ void filter_root_list(PlyRecord& root);
 void order_root_by_quiescence(SearchState& state);
 // Stable selection sort of the root list, highest score first.
 void sort_root_list(PlyRecord& root);
+
+// MultiPV lines (root_lines.cpp).
+// Starts the lines of a search from the ordered root list: line k is the
+// k-th root move, its window centred on that move's ordering score.
+void start_root_lines(SearchState& state);
+// One iteration of every line at the depth of the root record: each line
+// is searched (again, with a wider window, while its window fails) over
+// the root moves not taken by the lines before it. The lines are then
+// sorted best first, their moves lead the root list, and the root
+// record's variation and score are those of the best line. An abort
+// leaves the root record with the last complete best line.
+void search_root_lines(SearchState& state);
+// Whether `score`, found with root bound `bound`, proves a mate in at most
+// time_control.mate_moves moves for the side to move (go mate).
+bool mate_limit_reached(int score, int bound);

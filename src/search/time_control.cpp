@@ -186,6 +186,7 @@ bool execute_pending_input() {
 }  // namespace
 
 bool (*pending_input_reader)() = execute_pending_input;
+void (*progress_printer)(const SearchState& state) = nullptr;
 
 bool poll_commands() {
     if (pending_input_reader()) return true;
@@ -212,6 +213,7 @@ void check_input_and_time(SearchState& state) {
     state.next_check = state.nodes + poll_interval;
 
     if (!poll_commands()) return;
+    if (progress_printer) progress_printer(state);
     if (search_node_limit != 0 && state.nodes >= search_node_limit) {
         abort_flag = 1;
         return;

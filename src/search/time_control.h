@@ -29,6 +29,9 @@ struct TimeControl {
     // Moves left to the next time control as the interface counts them
     // (UCI's movestogo); 0 = counted from moves_per_session and the game.
     int moves_to_go = 0;
+    // UCI's go mate: the search ends once it proves a mate in at most this
+    // many moves for the side to move; 0 = none.
+    int mate_moves = 0;
     int allotted_ms = 0;           // planned time of the current move
     int max_time_ms = 0;           // hard limit of the current move
 };
@@ -55,6 +58,9 @@ extern uint64_t search_node_limit;
 // search runs; false (the search stops) when one of them asked for it. The
 // xboard interpreter's reader unless another front end installs its own.
 extern bool (*pending_input_reader)();
+// Called by every poll that lets the search go on, for a front end that
+// reports the progress of long searches; null for the xboard side.
+extern void (*progress_printer)(const SearchState& state);
 
 // Polls happen at most every this many nodes and at least every
 // max_poll_interval nodes; in between, about every tenth of a second.

@@ -8,35 +8,11 @@
 #include <vector>
 
 #include "e2e/engine_process.h"
+#include "e2e/uci_session.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Starts the engine, opens UCI and reads to uciok; the handshake lines.
-Lines start_uci(EngineProcess& engine) {
-    start_engine(engine);
-    send_line(engine, "uci");
-    Lines lines;
-    if (!wait_for(engine, "uciok", &lines)) return {};
-    return lines;
-}
-
-// Reads to the bestmove line and returns it ("" on timeout); the lines
-// before it go to `before` when given.
-std::string best_move_line(EngineProcess& engine, Lines* before = nullptr,
-                           int timeout_ms = default_timeout_ms) {
-    Lines lines;
-    std::string line;
-    while (read_line(engine, line, timeout_ms)) {
-        if (line.rfind("bestmove ", 0) == 0) {
-            if (before) *before = lines;
-            return line;
-        }
-        lines.push_back(line);
-    }
-    return "";
-}
 
 // Whether a line comes within timeout_ms (any line but info lines counts).
 bool answer_within(EngineProcess& engine, int timeout_ms, std::string& line) {
@@ -98,7 +74,9 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                              "option name Personality type combo default velkan.ini var velkan.ini "
                              "var default var endgame var middlegame var opening",
                              "option name EGBB Path type string default ./egbb/",
-                             "option name EGBB Load Type type spin default 1 min 0 max 3"})
+                             "option name EGBB Load Type type spin default 1 min 0 max 3",
+                             "option name MultiPV type spin default 1 min 1 max 32",
+                             "option name Clear Hash type button"})
         expected.push_back(line);
     EXPECT_EQ(lines, expected);
     send_line(engine, "isready");
@@ -117,6 +95,8 @@ TEST(Uci, OptionsAndBadInputAnswerOnInfoStringLines) {
         {"setoption name Personality value default", {}},
         {"setoption name Personality value nosuch", {"info string unknown personality: nosuch"}},
         {"setoption name Colour value red", {"info string unknown option: Colour"}},
+        {"setoption name MultiPV value many", {"info string bad MultiPV: many"}},
+        {"setoption name Clear Hash", {}},
         {"xyzzy", {"info string unknown command: xyzzy"}},
         {"joho isready", {"info string unknown command: joho", "readyok"}},
         {"position startpos moves e2e4 e2e4 e7e5",

@@ -114,6 +114,28 @@ TEST(UciGo, LimitsBecomeClockSettings) {
     }
 }
 
+TEST(UciGo, MateAloneSearchesWithoutAClockUntilTheMate) {
+    const struct {
+        std::string go;
+        int mate;
+        bool no_clock;
+    } cases[] = {
+        {"mate 3", 3, true},
+        {"mate 2 movetime 500", 2, false},
+        {"mate 2 depth 9", 2, false},
+        {"mate 0", 0, false},
+        {"mate soon", 0, false},
+    };
+    for (const auto& c : cases) {
+        Words words(c.go);
+        UciLimits limits;
+        parse_go(words.tokens.data(), words.count(), limits);
+        const SearchPlan plan = plan_search(limits, white);
+        EXPECT_EQ(plan.clock.mate_moves, c.mate) << c.go;
+        EXPECT_EQ(plan.no_clock, c.no_clock) << c.go;
+    }
+}
+
 TEST(UciGo, SearchMovesRunToTheNextKeyword) {
     Words words("searchmoves e2e4 d2d4 depth 5 ponder");
     UciLimits limits;

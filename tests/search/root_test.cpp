@@ -233,6 +233,46 @@ TEST_F(RootSearchTest, BitbasesFilterAndDecideTheRoot) {
     bitbases_loaded = false;
 }
 
+TEST_F(RootSearchTest, MateLimitEndsTheSearchOnceTheMateIsProven) {
+    // 1.Ra6 f6 2.Bxf6+ Rg7 3.Rxa8#: found in a few iterations of the thirty.
+    const char* fen = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1";
+    Move best = 0;
+    time_control.mate_moves = 3;
+    search(fen, 30, best);
+    EXPECT_EQ(text_of(best), "f6a6");
+    EXPECT_LT(iteration_depth, 10);
+    // No mate in two: the search goes on to its depth limit.
+    time_control.mate_moves = 2;
+    search(fen, 6, best);
+    EXPECT_EQ(iteration_depth, 6);
+}
+
+// A MultiPV search, back to a single line afterwards.
+class MultiPvTest : public RootSearchTest {
+protected:
+    void TearDown() override {
+        multi_pv = 1;
+        RootSearchTest::TearDown();
+    }
+};
+
+TEST_F(MultiPvTest, BitbasesNeitherDecideNorDropRootMoves) {
+    testing::internal::CaptureStdout();
+    const bool bound = bind_library(VELKAN_FAKE_EGBB "/complete", 1 << 20);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bound);
+    bitbases_loaded = true;
+    multi_pv = max_root_lines;
+    Move best = 0;
+    // The plain search drops the moves that hang the queen from this root.
+    search("8/8/8/8/8/1k6/8/Q6K w - - 0 1", 3, best);
+    bool hanging_move_shown = false;
+    for (int k = 0; k < root_line_count; ++k)
+        if (text_of(root_lines[k].pv[0]) == "a1a2") hanging_move_shown = true;
+    EXPECT_TRUE(hanging_move_shown);
+    EXPECT_EQ(root_line_count, main_search_state.ply_records[0].move_count);
+}
+
 TEST(RootBitbase, BestMoveIsPlayedWhenItShortensTheMateOrTheRootIsNotWon) {
     struct Case {
         const char* what;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,14 +126,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A game played twice (the same players from the same opening) would
+    // count its positions twice: keep the first.
+    std::set<std::vector<Move>> seen;
+    size_t repeated = 0;
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (seen.insert(games[i].moves).second) continue;
+        games[i].sampled.assign(games[i].sampled.size(), 0);
+        ++repeated;
+    }
     // Both games of a pair start from the same opening: hold out whole pairs.
     std::vector<TuneGame> fitted, held_out;
     for (size_t i = 0; i < games.size(); ++i) (i / 2 % 10 == 9 ? held_out : fitted).push_back(games[i]);
     TracedPositions fit_positions, held_positions;
     trace_positions(fitted, fit_positions);
     trace_positions(held_out, held_positions);
-    std::printf("games %d (skipped %d), positions %zu fitted, %zu held out; %zu terms; read and traced in %.1f s\n",
-                counts.games, counts.skipped_games, fit_positions.size(), held_positions.size(),
+    std::printf("games %d (skipped %d, repeated %zu), positions %zu fitted, %zu held out; %zu terms; read and traced in %.1f s\n",
+                counts.games, counts.skipped_games, repeated, fit_positions.size(), held_positions.size(),
                 fit_positions.index.size(), seconds_since(clock_start));
 
     if (blend > 0) {
