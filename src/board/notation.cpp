@@ -55,7 +55,10 @@ void skip_field(const char*& p) {
     if (*p) ++p;
 }
 
-// The board field; stops quietly at the end of the text.
+// The board field; stops quietly at the end of the text. A '_' (an empty
+// square, as show_board prints it) takes one square and leaves it empty;
+// so does any other character that is neither a piece letter nor a digit,
+// which setboard has refused before through fen_board_complete.
 const char* read_board_field(SearchState& state, const char* p) {
     for (int r = 7; r >= 0 && *p; --r) {
         for (int f = 0; f < 8 && *p; ++f) {
@@ -168,7 +171,7 @@ bool fen_board_complete(const char* text) {
         for (; *p && *p != '/' && *p != ' '; ++p) {
             if (*p >= '1' && *p <= '8')
                 squares += *p - '0';
-            else if (letter_code(*p))
+            else if (letter_code(*p) || *p == piece_letters[empty])
                 ++squares;
             else
                 return false;

@@ -405,16 +405,17 @@ constexpr CommandRow command_table[] = {
     {"egbb_load_type", command_egbb_load_type, 1, 1, false, false},
 };
 
-// A coordinate move as text: from and to squares, and a promotion letter
-// only as a fifth character (after text_to_move has lower-cased it).
+// A coordinate move as text: from and to squares as the first four
+// characters (after text_to_move has lower-cased them). The rest is read as
+// text_to_move reads it: a promotion letter as the fifth character counts,
+// anything else there or after it (a capture or check mark, "e2e4x",
+// "e7e8q+") is ignored. Command words are looked up before a token is
+// tried as a move, so none of them can be taken for one.
 bool is_move_text(const char* token) {
     const auto is_file = [](char c) { return c >= 'a' && c <= 'h'; };
     const auto is_rank = [](char c) { return c >= '1' && c <= '8'; };
-    const size_t length = std::strlen(token);
-    if (length != 4 && length != 5) return false;
-    if (!is_file(token[0]) || !is_rank(token[1]) || !is_file(token[2]) || !is_rank(token[3]))
-        return false;
-    return length == 4 || std::strchr("qrbn", token[4]) != nullptr;
+    return std::strlen(token) >= 4 && is_file(token[0]) && is_rank(token[1]) && is_file(token[2]) &&
+           is_rank(token[3]);
 }
 
 // A token that is no command word: a coordinate move on the game, made when

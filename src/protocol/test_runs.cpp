@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "board/notation.h"
 #include "eval/evaluate.h"
@@ -56,8 +58,18 @@ bool search_position(int line_number, const char*) {
     return true;
 }
 
+// The EPD file opened for reading, or null unless the path names a
+// readable regular file. A directory opens for reading on Linux and fails
+// only at the first read, after the run has reset the game; a FIFO or a
+// device could hold the interpreter up without end.
+FILE* open_epd_file(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    return std::fopen(path, "r");
+}
+
 bool run_file(const char* path, PositionTest test) {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = open_epd_file(path);
     if (!file) {
         emit("epd file not found!\n");
         return true;

@@ -125,19 +125,54 @@ TEST(SetFen, CutOrMalformedTextsNeverLeaveTheBoardInconsistent) {
 }
 
 TEST(FenBoardComplete, EightRanksOfEightSquares) {
-    EXPECT_TRUE(fen_board_complete(start_fen));
-    EXPECT_TRUE(fen_board_complete("8/8/8/8/8/8/8/8"));
-    EXPECT_TRUE(fen_board_complete("4k3/8/8/8/8/8/8/4K3 w - -"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/8/8"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/7"));
-    EXPECT_TRUE(fen_board_complete("8/8/8/8/8/8/8/44"));  // unusual, but eight squares
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/k8"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/7x"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/__k_____"));
-    EXPECT_FALSE(fen_board_complete("8/8/8/8/8/8/8/09"));
-    EXPECT_FALSE(fen_board_complete("8/8/8//8/8/8/8/8"));
-    EXPECT_FALSE(fen_board_complete(""));
+    const struct {
+        const char* text;
+        bool complete;
+    } cases[] = {
+        {start_fen, true},
+        {"8/8/8/8/8/8/8/8", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", true},
+        {"8/8/8/8/8/8/8", false},
+        {"8/8/8/8/8/8/8/8/8", false},
+        {"8/8/8/8/8/8/8/7", false},
+        {"8/8/8/8/8/8/8/44", true},  // unusual, but eight squares
+        {"8/8/8/8/8/8/8/k8", false},
+        {"8/8/8/8/8/8/8/7x", false},
+        {"8/8/8/8/8/8/8/09", false},
+        {"8/8/8//8/8/8/8/8", false},
+        {"", false},
+        // '_' is one empty square, alone or mixed with digits and men.
+        {"________/8/8/8/8/8/8/8", true},
+        {"8/8/8/8/8/8/8/__k_____", true},
+        {"8/8/8/8/8/8/8/__4__", true},
+        {"8/8/8/8/8/8/8/_7", true},
+        {"8/8/8/8/8/8/8/7_", true},
+        {"8/8/8/8/8/8/8/_______", false},
+        {"8/8/8/8/8/8/8/_________", false},
+        {"8/8/8/8/8/8/8/__4___", false},
+        {"8/8/8/8/8/8/8/_6", false},
+        {"8/8/8/8/8/8/8/8_", false},
+        // 'Z' (the border code's letter) and other characters are no square.
+        {"8/8/8/8/8/8/8/Z7", false},
+        {"8/8/8/8/8/8/8/_Z______", false},
+        {"8/8/8/8/8/8/8/-7", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fen_board_complete(c.text), c.complete) << c.text;
+}
+
+TEST(SetFen, UnderscoresAreEmptySquaresLikeDigits) {
+    const HashKey start = board_of(start_fen).pos_key;
+    for (const char* fen : {"rnbqkbnr/pppppppp/________/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "rnbqkbnr/pppppppp/__4__/_7/7_/2____2/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
+        const SearchState& s = board_of(fen);
+        EXPECT_EQ(s.pos_key, start) << fen;
+        EXPECT_EQ(s.men_count[white_pawn], 8) << fen;
+        EXPECT_TRUE(board_is_ok(s)) << fen;
+    }
+    const SearchState& s = board_of("8/8/8/8/8/8/8/__k___K_ w - - 0 1");
+    EXPECT_EQ(s.board[sq("c1")], black_king);
+    EXPECT_EQ(s.board[sq("g1")], white_king);
+    EXPECT_EQ(s.board[sq("h1")], empty);
 }
 
 TEST(PositionIsLegal, KingsPawnsAndTheSideNotToMove) {

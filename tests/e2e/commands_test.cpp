@@ -60,6 +60,8 @@ TEST(Commands, SetboardRefusesIllegalPositionsAndKeepsTheGame) {
         "setboard 4k3/8/8/8/8/8/8/4K2 w - - 0 1",    // a short rank
         "setboard P3k3/8/8/8/8/8/8/4K3 w - - 0 1",   // pawn on the last rank
         "setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",  // side not to move in check
+        "setboard 4k3/8/8/8/8/8/8/4K__ w - - 0 1",   // a short rank of '_'
+        "setboard 4k3/8/8/8/8/8/8/4K2Z w - - 0 1",   // 'Z' is no square
     };
     std::vector<std::string> lines = {"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"};
     lines.insert(lines.end(), refused.begin(), refused.end());
@@ -68,6 +70,16 @@ TEST(Commands, SetboardRefusesIllegalPositionsAndKeepsTheGame) {
     expected.insert(expected.end(), {"", "\t____k___", "\t________", "\t________", "\t________", "\t________",
                                      "\t________", "\t____P___", "\t____K___"});
     EXPECT_EQ(replies(lines), expected);
+}
+
+TEST(Commands, SetboardReadsUnderscoresAsEmptySquares) {
+    // The board print's own notation: '_' is an empty square, also mixed
+    // with digits in one rank.
+    EXPECT_EQ(replies({"setboard rnbqkbnr/pppppppp/________/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d"}),
+              start_board);
+    EXPECT_EQ(replies({"setboard 4k3/8/8/8/8/8/__4__/_3K2_ w - - 0 1", "force", "e1e2", "d"}),
+              (std::vector<std::string>{"", "\t____k___", "\t________", "\t________", "\t________",
+                                        "\t________", "\t________", "\t____K___", "\t________"}));
 }
 
 TEST(Commands, SetboardWithFourFieldsLeavesAFollowingCommandAlone) {

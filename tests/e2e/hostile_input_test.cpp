@@ -97,7 +97,7 @@ TEST(HostileInput, IllegalMovesAreRefusedTheXboardWay) {
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(out[0], "Illegal move: e7e5");
     EXPECT_EQ(out[1], "Illegal move: e2e4");  // black to move now
-    EXPECT_EQ(out[2], "Error (unknown command): e2e4zz");
+    EXPECT_EQ(out[2], "Illegal move: e2e4zz");  // read as e2e4, the tail ignored
     EXPECT_EQ(out[8], "\t____P___");
     EXPECT_EQ(out[10], "\tPPPP_PPP");
 }

@@ -1,6 +1,6 @@
 // Typed moves and the move listing over pipes, as an interface or a person
-// sends them: promotions need their letter in either case, and `moves`
-// lists each legal move once.
+// sends them: promotions need their letter in either case, a tail after the
+// move is ignored, and `moves` lists each legal move once.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/engine_process.h"
+#include "e2e/game_session.h"
 
 namespace {
 
@@ -35,6 +36,35 @@ TEST(MoveInput, PromotionNeedsItsLetterInEitherCase) {
     out = replies({free_fen, "e7e8n", "d"});
     ASSERT_EQ(out.size(), 9u);
     EXPECT_EQ(out[1], "\t____N_k_");
+}
+
+TEST(MoveInput, CharactersAfterTheSquaresAreIgnored) {
+    // A check or capture mark, or any other tail, after the four square
+    // characters and the promotion letter: the move is made all the same.
+    const struct {
+        const char* set_up;
+        const char* word;
+        size_t row;  // of the `d` print: 1 is the eighth rank
+        const char* shown;
+    } cases[] = {
+        {"new", "e2e4x", 5, "\t____P___"},
+        {"new", "g1f3+", 6, "\t_____N__"},
+        {"setboard 6k1/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8q+", 1, "\t____Q_k_"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> out = replies({c.set_up, "force", c.word, "d"});
+        ASSERT_EQ(out.size(), 9u) << c.word;  // the board alone: no error line
+        EXPECT_EQ(out[c.row], c.shown) << c.word;
+    }
+
+    // Out of force mode the engine answers such a move with its own.
+    EngineProcess engine;
+    ASSERT_TRUE(start_game_engine(engine));
+    for (const char* line : {"new", "sd 2", "e2e4x"}) send_line(engine, line);
+    const std::vector<std::string> reply = game_lines_until(engine, "move ");
+    ASSERT_EQ(reply.size(), 1u);
+    EXPECT_EQ(reply[0].rfind("move ", 0), 0u) << reply[0];
+    finish_game(engine, {});
 }
 
 TEST(MoveInput, MovesListsTwentyLinesInTheStartPosition) {

@@ -1,8 +1,9 @@
 // The test runs over EPD files through pipes: runeval's score lines and its
-// line numbering, runsearch in both output styles, and stopping a search
-// run with `?` and `quit`.
+// line numbering, paths that are no EPD file, runsearch in both output
+// styles, and stopping a search run with `?` and `quit`.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -79,14 +80,23 @@ TEST(RunEval, ScoresEachPositionAndKeepsTheLineNumbers) {
     EXPECT_EQ(out.back(), "Bye Bye");
 }
 
-TEST(RunEval, MissingFileIsReportedAndChangesNothing) {
+TEST(RunEval, PathsThatAreNoFileAreReportedAndChangeNothing) {
     EngineProcess engine;
+    // A FIFO would hold a reader up until some writer came.
+    ASSERT_EQ(mkfifo(engine_path(engine, "pipe.epd").c_str(), 0600), 0);
     ASSERT_TRUE(start_game_engine(engine));
-    EXPECT_EQ(finish_game(engine, {"setboard 4k3/8/8/8/8/8/8/4K3 w - -", "runeval nowhere.epd",
-                                   "runsearch nowhere.epd name After", "d"}),
-              (Lines{"epd file not found!", "epd file not found!", "Hello After!", "", "\t____k___", "\t________",
-                     "\t________", "\t________", "\t________", "\t________", "\t________", "\t____K___",
-                     "Bye Bye"}));
+    const std::vector<std::string> paths = {"nowhere.epd", "log", ".", "log/", "/dev/null", "pipe.epd"};
+    Lines commands = {"setboard 4k3/8/8/8/8/8/8/4K3 w - -"};
+    for (const std::string& path : paths) {
+        commands.push_back("runeval " + path);
+        commands.push_back("runsearch " + path);
+    }
+    commands.back() += " name After";  // the rest of the line still runs
+    commands.push_back("d");
+    Lines expected(2 * paths.size(), "epd file not found!");
+    expected.insert(expected.end(), {"Hello After!", "", "\t____k___", "\t________", "\t________", "\t________",
+                                     "\t________", "\t________", "\t________", "\t____K___", "Bye Bye"});
+    EXPECT_EQ(finish_game(engine, commands), expected);
 }
 
 TEST(RunSearch, BothStylesReportEveryPositionAndRepeatTheSameSearches) {

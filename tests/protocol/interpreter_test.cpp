@@ -146,13 +146,16 @@ TEST_F(Interpreter, IllegalMovesAndUnknownWordsAreToldApart) {
         {nullptr, "e2e5", "Illegal move: e2e5\n"},             // no such pawn step
         {nullptr, "a1a1", "Illegal move: a1a1\n"},             // from and to the same square
         {nullptr, "E2E5", "Illegal move: e2e5\n"},             // lower-cased like a move
-        {nullptr, "e2e4x", "Error (unknown command): e2e4x\n"},  // no promotion letter
-        {nullptr, "e2e4qq", "Error (unknown command): e2e4qq\n"},
+        {nullptr, "e2e5+", "Illegal move: e2e5+\n"},           // trailing characters read past
+        {nullptr, "e2e4qq", "Illegal move: e2e4qq\n"},         // e2e4 promoting to a queen
         {nullptr, "e2e9", "Error (unknown command): e2e9\n"},
+        {nullptr, "e2e9x", "Error (unknown command): e2e9x\n"},
         {nullptr, "e2", "Error (unknown command): e2\n"},
+        {nullptr, "e2e", "Error (unknown command): e2e\n"},
         {nullptr, "hello", "Error (unknown command): hello\n"},
         {"6k1/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8", "Illegal move: e7e8\n"},  // promotion without its piece
-        {"6k1/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8k", "Error (unknown command): e7e8k\n"},
+        {"6k1/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8k", "Illegal move: e7e8k\n"},  // 'k' is no promotion
+        {"6k1/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8+", "Illegal move: e7e8+\n"},
         // Fool's mate: white is mated and has no move at all.
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "e2e4", "Illegal move: e2e4\n"},
     };
@@ -175,6 +178,35 @@ TEST_F(Interpreter, IllegalMovesAndUnknownWordsAreToldApart) {
     new_position(game);
     EXPECT_EQ(run("e2e4 E7E5").said, "");
     EXPECT_EQ(game.hply, 2);
+}
+
+TEST_F(Interpreter, CharactersAfterACoordinateMoveAreIgnored) {
+    // Only the first four characters and a promotion letter as the fifth
+    // are read: each word makes the same move as its plain form.
+    const char* promotion_fen = "6k1/4P3/8/8/8/8/8/K7 w - - 0 1";
+    const struct {
+        const char* fen;  // null: the start position
+        const char* word;
+        const char* plain;
+    } cases[] = {
+        {nullptr, "e2e4x", "e2e4"},
+        {nullptr, "g1f3+", "g1f3"},
+        {nullptr, "G1F3#", "g1f3"},
+        {nullptr, "e2e4!?", "e2e4"},
+        {promotion_fen, "e7e8q+", "e7e8q"},
+        {promotion_fen, "E7E8N#", "e7e8n"},
+        {promotion_fen, "e7e8rxyz", "e7e8r"},
+    };
+    for (const auto& c : cases) {
+        const std::string set_up = c.fen ? std::string("setboard ") + c.fen : "new";
+        run(set_up + " force " + c.plain);
+        const HashKey expected = game.pos_key;
+        const int expected_hply = game.hply;
+        run(set_up + " force");
+        EXPECT_EQ(run(c.word).said, "") << c.word;
+        EXPECT_EQ(game.pos_key, expected) << c.word;
+        EXPECT_EQ(game.hply, expected_hply) << c.word;
+    }
 }
 
 TEST_F(Interpreter, AFailedPersonalityLoadDoesNotEndTheCall) {
