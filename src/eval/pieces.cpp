@@ -63,22 +63,24 @@ constexpr RayRule queen_diagonal_rule{queen_unit, 0xc0, type_bit(queen) | type_b
                                       type_bit(rook) | type_bit(knight), type_bit(king)};
 
 // Squares a piece reaches: all weighted, the safe ones weighted and counted.
-// The weights are the mobility_weight table's (0x88 squares from white's
-// side; mobility is colour-blind, the table left-right and top-bottom
-// symmetric in the built-in values).
+// The weights are the mobility_weight table's, from the piece's own side
+// like every square table (the built-in one is the same from both sides).
 struct Mobility {
     const int32_t* weights;
+    const int* by_square;
+    int flip;
     Score all = 0;
     Score safe = 0;
     int safe_count = 0;
-    explicit Mobility(const EvalTables& t) : weights(t.mobility_weight) {}
+    Mobility(const EvalTables& t, int us)
+        : weights(t.mobility_weight), by_square(mobility_by_square[us]), flip(us == white ? 0 : 0x70) {}
     void add(int sq, bool is_safe) {
         // The engine reads the same weights laid out by 0x88 square.
         Score weight = 0;
         if constexpr (eval_tracing)
-            weight = num(weights[table_index(sq)]);
+            weight = num(weights[table_index(sq ^ flip)]);
         else
-            weight = mobility_by_square[sq];
+            weight = by_square[sq];
         all += weight;
         if (is_safe) {
             safe += weight;
@@ -155,7 +157,7 @@ void visit_knight(SearchState& state, PieceSums& sums, int us, int sq, int enemy
     const EvalTables& t = *state.tables;
     uint8_t* own = state.eval.attack_map[us];
     const uint8_t* enemy = state.eval.attack_map[1 - us];
-    Mobility mobility(t);
+    Mobility mobility(t, us);
     for (const int step : knight_steps) {
         const int to = sq + step;
         if (state.board[to] == empty) mobility.add(to, enemy[to] < pawn_unit);
@@ -183,7 +185,7 @@ Score rim_bishop(const SearchState& state, int us, int sq) {
 
 void visit_bishop(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
     const EvalTables& t = *state.tables;
-    Mobility mobility(t);
+    Mobility mobility(t, us);
     for (const int step : diagonal_steps) walk_ray<bishop_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (3 * mobility.safe + 2 * mobility.all) >> 2;
     sums.mobility[us] -= low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
@@ -234,7 +236,7 @@ void visit_rook(SearchState& state, PieceSums& sums, int us, int sq, int enemy_k
     const EvalTables& t = *state.tables;
     // Read before this rook's own rays: only rooks visited earlier count.
     const bool connected = (e.attack_map[us][sq] & (rook_unit * 3)) != 0;
-    Mobility mobility(t);
+    Mobility mobility(t, us);
     for (const int step : straight_steps) walk_ray<rook_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (mobility.all + 2 * mobility.safe) >> 2;
     sums.mobility[us] -= low_mobility_penalty(t, mobility.safe_count, relative_rank(sq, us));
@@ -251,7 +253,7 @@ void visit_rook(SearchState& state, PieceSums& sums, int us, int sq, int enemy_k
 
 void visit_queen(SearchState& state, PieceSums& sums, int us, int sq, int enemy_king) {
     const EvalTables& t = *state.tables;
-    Mobility mobility(t);
+    Mobility mobility(t, us);
     for (const int step : straight_steps) walk_ray<queen_straight_rule>(state, sums, us, sq, step, mobility);
     for (const int step : diagonal_steps) walk_ray<queen_diagonal_rule>(state, sums, us, sq, step, mobility);
     sums.mobility[us] += (mobility.safe + (mobility.all >> 1)) >> 2;

@@ -7,9 +7,10 @@
 
 extern int psq[14][128];
 
-// The mobility weight of each 0x88 square, from tables_in_force, built with
-// psq: the piece visits read it for every square a piece reaches.
-extern int mobility_by_square[128];
+// The mobility weight of each 0x88 square for a piece of each colour (from
+// its own side), from tables_in_force, built with psq: the piece visits
+// read it for every square a piece reaches.
+extern int mobility_by_square[2][128];
 
 // Builds psq from tables_in_force. Idempotent: called at start-up, at the
 // start of every search and when other tables are put in force.

@@ -1,8 +1,15 @@
 // Colour symmetry: every position of small move trees evaluates exactly as
 // its colour mirror does, from the side to move's view, on the computed
-// path and on the cache path, with zero weights and with the shipped ones.
+// path and on the cache path, with zero weights and with the shipped ones,
+// and with tables whose every value is changed at random (a square table is
+// from each colour's own side, so no table may break the symmetry).
 
+#include <random>
+
+#include "eval/eval_cache.h"
+#include "eval/psq.h"
 #include "eval/symmetry_walk.h"
+#include "eval/table_set.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -36,4 +43,27 @@ TEST_F(Symmetry, MirroredPositionsEvaluateAlikeWithZeroWeights) {
 TEST_F(Symmetry, MirroredPositionsEvaluateAlikeWithShippedWeights) {
     use_shipped_personality();
     walk_all_roots();
+}
+
+TEST_F(Symmetry, MirroredPositionsEvaluateAlikeWithAnyTables) {
+    use_shipped_personality();
+    std::mt19937 random(11);
+    EvalTables changed = default_tables;
+    int32_t* values = table_values(changed);
+    for (int f = 0; f < table_field_count; ++f) {
+        const TableField& field = table_fields[f];
+        if (field.shape == TableShape::counts) continue;
+        for (int i = 0; i < field.count; ++i) {
+            const int wide = 3 + std::abs(values[field.offset + i]) / 3;
+            values[field.offset + i] = std::clamp(values[field.offset + i] + int(random() % (2 * wide + 1)) - wide,
+                                                  field.min_value, field.max_value);
+        }
+    }
+    tables_in_force = changed;
+    init_psq();
+    clear_eval_table(main_eval_cache);
+    walk_all_roots();
+    tables_in_force = default_tables;
+    init_psq();
+    clear_eval_table(main_eval_cache);
 }
