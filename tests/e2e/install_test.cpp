@@ -1,5 +1,6 @@
-// The engine as installed: the program in bin/ and its data beside it in
-// share/velkan/ (the layout `cmake --install` makes), started from a working
+// The engine as installed: the program in bin/, its data beside it in
+// share/velkan/ and the bitbase library in lib/velkan/, linked from the
+// data's egbb/ (the layout `cmake --install` makes), started from a working
 // directory that holds nothing of it, as a GUI that knows only the program
 // starts it.
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bitbase/bitbase.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,12 +26,14 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// An installed tree in a fresh temporary directory: prefix/bin/velkan64 and
+// An installed tree in a fresh temporary directory: prefix/bin/velkan64,
 // the run directory's files (logs and program left out) in its data
-// directory; an empty working directory and an empty home beside them.
+// directory, the bitbase library in its library directory and, in the
+// data's egbb/, the tables and the link to the library that the install
+// makes; an empty working directory and an empty home beside them.
 class InstalledTree {
 public:
-    fs::path root, bin, data, work, home;
+    fs::path root, bin, data, lib, work, home;
 
     InstalledTree() {
         std::string pattern = (fs::temp_directory_path() / "velkan-install-XXXXXX").string();
@@ -36,19 +41,25 @@ public:
         root = pattern;
         bin = root / "prefix" / "bin";
         data = (bin / VELKAN_DATA_FROM_BIN).lexically_normal();
+        lib = (bin / VELKAN_LIBRARY_FROM_BIN).lexically_normal();
         work = root / "work";
         home = root / "home";
-        for (const fs::path& dir : {bin, data, work, home}) fs::create_directories(dir);
+        for (const fs::path& dir : {bin, data, data / "egbb", lib, work, home}) fs::create_directories(dir);
         fs::copy_file(VELKAN_BINARY, bin / "velkan64");
         for (const fs::directory_entry& entry : fs::directory_iterator(VELKAN_RUN_DIR)) {
             const std::string name = entry.path().filename().string();
-            if (name == "log" || name == "velkan64") continue;
-            // The bitbase tables are large and only read: linked, not copied.
-            if (name == "egbb")
-                fs::create_directory_symlink(entry.path(), data / name);
-            else
-                fs::copy(entry.path(), data / name, fs::copy_options::recursive);
+            if (name == "log" || name == "velkan64" || name == "egbb") continue;
+            fs::copy(entry.path(), data / name, fs::copy_options::recursive);
         }
+        // The bitbase tables are large and only read: linked, not copied.
+        const fs::path run_egbb = fs::path(VELKAN_RUN_DIR) / "egbb";
+        for (const fs::directory_entry& entry : fs::directory_iterator(run_egbb)) {
+            if (entry.path().filename() != bitbase_library_name)
+                fs::create_symlink(entry.path(), data / "egbb" / entry.path().filename());
+        }
+        fs::copy_file(run_egbb / bitbase_library_name, lib / bitbase_library_name);
+        fs::create_symlink(fs::path(VELKAN_LIBRARY_FROM_EGBB) / bitbase_library_name,
+                           data / "egbb" / bitbase_library_name);
     }
     ~InstalledTree() {
         std::error_code ignored;
@@ -87,7 +98,10 @@ TEST(Installed, RunsFromAnyDirectoryWithItsInstalledData) {
     // The installed velkan.ini ran (its table sizes), its personality was
     // found, the book lists moves for the start position.
     EXPECT_TRUE(contains(out, "ht 1048576 X 64 = 64MB")) << out.size();
-    for (const std::string& line : out) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    for (const std::string& line : out) {
+        EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+        EXPECT_EQ(line.find("not Loaded"), std::string::npos) << line;
+    }
     EXPECT_TRUE(contains(out, "Hello Bob!"));
     bool book_listed = false;
     for (const std::string& line : out) book_listed = book_listed || line.rfind(" e2-e4 ", 0) == 0;
@@ -123,4 +137,14 @@ TEST(Installed, WithoutAnyConfigurationTheEngineSaysSo) {
     fs::remove(tree.data / "velkan.ini");
     const std::vector<std::string> out = tree.run(tree.work, "name Bob\n");
     EXPECT_EQ(out, (std::vector<std::string>{"feature done=0", "Velkan.ini not found!"}));
+}
+
+TEST(Installed, BitbasesLoadThroughTheLinkToTheLibraryDirectory) {
+    InstalledTree tree;
+    // The link the install puts in egbb/ reaches the library directory.
+    ASSERT_TRUE(fs::is_regular_file(tree.data / "egbb" / bitbase_library_name)) << VELKAN_LIBRARY_FROM_EGBB;
+    const std::vector<std::string> out = tree.run(tree.work, "setboard 8/8/8/4k3/8/8/3KP3/8 w - - 0 1\nscore\n");
+    bool probed = false;
+    for (const std::string& line : out) probed = probed || line.rfind("bitbase_score = ", 0) == 0;
+    EXPECT_TRUE(probed) << out.size();
 }
