@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
                 counts.games, counts.skipped_games, repeated, fit_positions.size(), held_positions.size(),
                 fit_positions.index.size(), seconds_since(clock_start));
 
+    // The held-out games' own results, whatever the labels: the yardstick
+    // that compares fits made with different labels.
+    TracedPositions held_results = held_positions;
     if (blend > 0) {
         const double engine_k = blend_engine_scores(fit_positions, blend);
         blend_engine_scores(held_positions, blend);
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
     const EvalTables fitted_tables = round_values(values);
     const double after = real_error(fitted, fit_positions, fitted_tables, settings.k);
     const double held_after = real_error(held_out, held_positions, fitted_tables, settings.k);
+    const std::vector<double> start_values(table_values(tables_in_force), table_values(tables_in_force) + table_value_count);
+    const double result_k = fit_scale(held_results, start_values.data());
+    std::printf("held-out games' results alone: error %.6f -> %.6f\n",
+                traced_error(held_results, start_values.data(), result_k),
+                real_error(held_out, held_results, fitted_tables, result_k));
     std::printf("rounded tables, real evaluation: error %.6f -> %.6f, held-out %.6f -> %.6f; %.1f s in all\n",
                 before, after, held_before, held_after, seconds_since(clock_start));
 
