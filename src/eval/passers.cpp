@@ -134,8 +134,11 @@ Score score_passers(SearchState& state) {
         const int centre = pawn_centre.of[e.all_pawn_files];
         const int near_w = 7 - std::abs(centre - file(king_square(state, white)));
         const int near_b = 7 - std::abs(centre - file(king_square(state, black)));
+        // Kings as near as each other get nothing (the table's first entry
+        // is for no difference and is 0 in the built-in table; given to one
+        // colour it would make the evaluation lopsided).
         if (near_b < near_w) sum[white] += num(t.king_near_pawns[near_w - near_b]);
-        else sum[black] += num(t.king_near_pawns[near_b - near_w]);
+        else if (near_w < near_b) sum[black] += num(t.king_near_pawns[near_b - near_w]);
     }
     sum[white] += lone_knight_term(state, white);
     sum[black] += lone_knight_term(state, black);

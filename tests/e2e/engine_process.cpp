@@ -88,6 +88,14 @@ void without_bitbases(const EngineProcess& engine) {
     write_engine_file(engine, "velkan.ini", read_engine_file(engine, "velkan.ini") + "egbb_load_type 0\n");
 }
 
+void with_built_in_tables(const EngineProcess& engine) {
+    std::istringstream lines(read_engine_file(engine, "velkan.ini"));
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (line.rfind("load_tables", 0) != 0) kept += line + "\n";
+    write_engine_file(engine, "velkan.ini", kept);
+}
+
 void start_engine(EngineProcess& engine, const std::vector<std::string>& args) {
     int input[2];
     int output[2];

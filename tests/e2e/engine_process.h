@@ -44,6 +44,10 @@ std::string read_engine_file(const EngineProcess& engine, const std::string& nam
 // start-up lines stay the same).
 void without_bitbases(const EngineProcess& engine);
 
+// Drops the `load_tables` lines of the engine's velkan.ini, so that it
+// evaluates with the built-in tables, whose numbers a test may rely on.
+void with_built_in_tables(const EngineProcess& engine);
+
 // Starts the engine in its directory with these program arguments.
 void start_engine(EngineProcess& engine, const std::vector<std::string>& args = {});
 // Writes one line (a newline is added) to the engine's standard input.

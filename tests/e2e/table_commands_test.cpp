@@ -25,6 +25,7 @@ void write_test_tables(const EngineProcess& engine) {
 TEST(TableCommands, SavedTablesLoadBackAndAFaultyFileChangesNothing) {
     EngineProcess engine;
     write_test_tables(engine);
+    with_built_in_tables(engine);
     const std::vector<std::string> out =
         without_startup(run_session(engine, {pawn_down, "score", "save_tables saved", "load_tables heavy_pawns",
                                              "score", "load_tables saved", "score", "load_tables broken", "score"}));

@@ -28,6 +28,7 @@ TEST(EvalCommands, ScoreWithTheShippedPersonalityAndAfterReloading) {
 TEST(EvalCommands, NewWeightsAreNotAnsweredFromTheCache) {
     EngineProcess engine;
     write_engine_file(engine, "personality/nopair.per", "bishop_pair_scale 0\n");
+    with_built_in_tables(engine);
     // Bishop pair against bishop and knight, 8 pawns off: the weight of
     // default.per gives 40 for the pair.
     const std::vector<std::string> out =

@@ -54,8 +54,10 @@ TEST_F(Symmetry, MirroredPositionsEvaluateAlikeWithAnyTables) {
         const TableField& field = table_fields[f];
         if (field.shape == TableShape::counts) continue;
         for (int i = 0; i < field.count; ++i) {
+            // Every value moves, by 1 to `wide` either way.
             const int wide = 3 + std::abs(values[field.offset + i]) / 3;
-            values[field.offset + i] = std::clamp(values[field.offset + i] + int(random() % (2 * wide + 1)) - wide,
+            const int step = 1 + int(random() % wide);
+            values[field.offset + i] = std::clamp(values[field.offset + i] + (random() % 2 ? step : -step),
                                                   field.min_value, field.max_value);
         }
     }

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Makes the training games of data/strong_games/: 80 chunks of 200 games
-# (16,000 games) of stockfish and toga2, seed 1, by two gen_games workers
-# side by side, one on each half of the chunks. Chunks already complete are
-# skipped, so running this again resumes a stopped run; with the same seed
-# and engine versions it makes the same games again.
+# Makes the training games of data/strong_games/: 84 chunks of 200 games
+# (16,800 games, some 7 % of them a repeat of another) of stockfish and
+# toga2, seed 1, by two gen_games workers side by side, one on each half of
+# the chunks. Chunks already complete are skipped, so running this again
+# resumes a stopped run; with the same seed and engine versions it makes the
+# same games again.
 #
 #   tools/datagen/make_games.sh            (from anywhere; build gen_games first:
 #                                           cmake --build build/release --target gen_games)
@@ -16,7 +17,7 @@ program=${GEN_GAMES:-$root/build/release/gen_games}
 out=$root/data/strong_games
 seed=1
 chunk_size=200
-chunks=80
+chunks=84
 half=$((chunks / 2))
 
 if [ ! -x "$program" ]; then
