@@ -70,18 +70,37 @@ void add_x_ray(const SearchState& state, AttackerList lists[2], int t, int gone)
 }
 
 // Rook or queen on the four orthogonal lines, bishop or queen on the four
-// diagonals: the first man on each line, unless it stands on `skip`.
+// diagonals: the first man on each line, unless it stands on `skip`. The
+// sliders are found from the piece lists (one table lookup each rejects most
+// of them) rather than by walking all eight lines, and entered in the order
+// of the lines: orthogonal_steps, then diagonal_steps.
 void collect_sliders(const SearchState& state, AttackerList lists[2], int t, int skip) {
-    for (int step : orthogonal_steps) {
-        const int sq = first_occupied(state, t, step);
-        const int p = state.board[sq];
-        if (sq != skip && p != border && slides_along(p, step)) add_attacker(lists[piece_colour[p]], sq);
+    // The slider first on each line from t, by the line's step (index
+    // step + 17), or -1.
+    int first_on_line[35];
+    for (int step : orthogonal_steps) first_on_line[step + 17] = -1;
+    for (int step : diagonal_steps) first_on_line[step + 17] = -1;
+    bool any = false;
+    for (int code : {white_queen, white_rook, white_bishop, black_queen, black_rook, black_bishop}) {
+        const int line_flag = piece_type[code] == queen  ? flag_queen
+                              : piece_type[code] == rook ? flag_rook
+                                                         : flag_bishop;
+        for (const PieceNode* node = state.piece_list[code]; node; node = node->next) {
+            const int sq = node->sq;
+            const AttackEntry& entry = attack_entry(sq - t);
+            if (!(entry.flags & line_flag) || sq == skip) continue;
+            int between = t + entry.step;
+            while (between != sq && state.board[between] == empty) between += entry.step;
+            if (between != sq) continue;
+            first_on_line[entry.step + 17] = sq;
+            any = true;
+        }
     }
-    for (int step : diagonal_steps) {
-        const int sq = first_occupied(state, t, step);
-        const int p = state.board[sq];
-        if (sq != skip && p != border && slides_along(p, step)) add_attacker(lists[piece_colour[p]], sq);
-    }
+    if (!any) return;
+    for (int step : orthogonal_steps)
+        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(lists[piece_colour[state.board[sq]]], sq);
+    for (int step : diagonal_steps)
+        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(lists[piece_colour[state.board[sq]]], sq);
 }
 
 // Every man attacking t except the one on `skip`, each in its colour's list
@@ -128,7 +147,8 @@ int static_exchange(const SearchState& state, Move m) {
     const int mover = piece >= white_king && piece <= black_pawn ? piece_colour[piece] : state.to_move;
     int side = 1 - mover;  // the first to recapture
 
-    AttackerList lists[2] = {};
+    AttackerList lists[2];  // only count and next need a start value
+    lists[white].count = lists[white].next = lists[black].count = lists[black].next = 0;
     collect_attackers(state, lists, to, from);
     add_x_ray(state, lists, to, from);
 
@@ -152,6 +172,17 @@ int static_exchange(const SearchState& state, Move m) {
 }
 
 bool exchange_loses(const SearchState& state, Move m) {
-    if (exchange_value[move_capture(m)] >= exchange_value[move_piece(m)]) return false;
+    const int piece = move_piece(m);
+    const int surplus = exchange_value[piece] - exchange_value[move_capture(m)];
+    if (surplus <= 0) return false;
+    // A man worth at least two more than what it takes, taken back by a pawn,
+    // loses at least a pawn whatever follows: the full exchange would say so
+    // too. (A quiet pawn move, worth one more than nothing, needs the full
+    // exchange.)
+    const int to = move_to(m);
+    const int mover = piece >= white_king && piece <= black_pawn ? piece_colour[piece] : state.to_move;
+    if (surplus >= 2 && (mover == white ? state.board[to + 15] == black_pawn || state.board[to + 17] == black_pawn
+                                        : state.board[to - 15] == white_pawn || state.board[to - 17] == white_pawn))
+        return true;
     return static_exchange(state, m) < 0;
 }

@@ -41,7 +41,11 @@ EvalCache main_eval_cache = make_table<EvalCache>(default_eval_entries);
 PawnTable main_pawn_table = make_table<PawnTable>(default_pawn_entries);
 
 bool resize_eval_table(EvalCache& cache, uint32_t entries) {
-    return resize_table(cache, entries, eval_mask);
+    if (!resize_table(cache, entries, eval_mask)) return false;
+    // A helper's table is resized when its thread starts: material entries
+    // left from before may belong to other weights.
+    for (MaterialEntry& entry : cache.material) entry = MaterialEntry{};
+    return true;
 }
 
 bool resize_pawn_table(PawnTable& table, uint32_t entries) {
@@ -50,6 +54,7 @@ bool resize_pawn_table(PawnTable& table, uint32_t entries) {
 
 void clear_eval_table(EvalCache& cache) {
     for (EvalEntry& entry : cache.entries) entry = EvalEntry{};
+    for (MaterialEntry& entry : cache.material) entry = MaterialEntry{};
 }
 
 void clear_pawn_table(PawnTable& table) {

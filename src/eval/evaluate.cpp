@@ -78,11 +78,15 @@ Score trapped_knights(const SideView& v) {
 // uncastled king and a centre pawn on its home square blocked by a man.
 Score trapped_men(const SearchState& state, int colour) {
     const SideView v{state.board, *state.tables, colour};
-    Score score = trapped_bishops(v) + trapped_knights(v);
-    if ((v.is(sq_f1, king) || v.is(sq_g1, king)) &&
+    // A colour without bishops or knights has none to trap.
+    Score score = 0;
+    if (state.men_count[code_of(bishop, colour)] > 0) score += trapped_bishops(v);
+    if (state.men_count[code_of(knight, colour)] > 0) score += trapped_knights(v);
+    const int king_sq = relative(king_square(state, colour), colour);
+    if ((king_sq == sq_f1 || king_sq == sq_g1) &&
         (v.is(sq_h1, rook) || v.is(sq_h2, rook) || v.is(sq_g1, rook) || v.is(sq_g2, rook)))
         score -= num(v.t.blocked_rook);
-    if ((v.is(sq_c1, king) || v.is(sq_b1, king)) &&
+    if ((king_sq == sq_c1 || king_sq == sq_b1) &&
         (v.is(sq_a1, rook) || v.is(sq_a2, rook) || v.is(sq_b1, rook) || v.is(sq_b2, rook)))
         score -= num(v.t.blocked_rook);
     if (v.is(sq_d2, pawn) && v.at(sq_d3) != empty) score -= num(v.t.blocked_centre_pawn);

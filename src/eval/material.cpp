@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "eval/eval_cache.h"
 #include "eval/eval_params.h"
 #include "eval/terms.h"
 
@@ -179,10 +180,62 @@ void imbalance(const SearchState& state, const SideMaterial side[2], Score sums[
     }
 }
 
-}  // namespace
+// The board-dependent rules a material balance leaves open, in
+// MaterialEntry::rules.
+constexpr uint32_t rule_wrong_rook_pawn[2] = {1, 2};
+constexpr uint32_t rule_opposite_bishops = 4;
+constexpr uint32_t rule_bare_king[2] = {8, 16};
 
-bool score_material(SearchState& state, int scale[2], Score& score) {
-    state.params = select_params(state);
+// The men counts of both sides, four bits a piece kind (no side can have
+// sixteen of one), and whether castling rights remain. The top bit keeps it
+// apart from an empty entry's 0.
+uint64_t material_signature(const SearchState& state) {
+    uint64_t key = uint64_t(1) << 63 | (state.castle_rights != 0 ? 1 : 0);
+    for (int colour = white; colour <= black; ++colour)
+        for (int type = queen; type <= pawn; ++type)
+            key = key << 4 ^ uint64_t(state.men_count[code_of(type, colour)]);
+    return key;
+}
+
+MaterialEntry& material_entry(EvalCache& cache, uint64_t key) {
+    return cache.material[(key * 0x9e3779b97f4a7c15ULL) >> 55 & (material_entries - 1)];
+}
+
+// Everything the material alone decides, for a signature not yet in the
+// table: the same rules as the direct path below, in the same order, with
+// the board-dependent ones left as flags.
+void fill_material_entry(const SearchState& state, const SideMaterial side[2], uint64_t key, MaterialEntry& entry) {
+    int scale[2] = {full_scale, full_scale};
+    uint32_t rules = 0;
+    for (int us = white; us <= black; ++us) {
+        material_scales(side[us], scale[us]);
+        // The wrong rook pawn sets the scale to 0, which the pawnless rules
+        // keep at 0: testing it after them changes nothing.
+        const SideMaterial& own = side[us];
+        if (own.pawns != 0 && (own.units == 0 || (own.units == 3 && own.bishops == 1)))
+            rules |= rule_wrong_rook_pawn[us];
+        pawnless_scales(side[us], side[1 - us], scale[us]);
+    }
+    const int total = side[white].units + side[black].units;
+    if (total < opposite_bishops_material && side[white].units == side[black].units &&
+        side[white].bishops == 1 && side[black].bishops == 1 && std::abs(side[white].pawns - side[black].pawns) <= 2)
+        rules |= rule_opposite_bishops;
+    for (int us = white; us <= black; ++us)
+        if (side[1 - us].units == 0 && side[us].units >= 5) rules |= rule_bare_king[us];
+    Score sums[2] = {0, 0};
+    imbalance(state, side, sums);
+    entry.key = key;
+    entry.params = state.params;
+    entry.imbalance[white] = value_of(sums[white]);
+    entry.imbalance[black] = value_of(sums[black]);
+    entry.scale[white] = int16_t(scale[white]);
+    entry.scale[black] = int16_t(scale[black]);
+    entry.rules = rules;
+}
+
+// The rules evaluated one by one: the traced evaluation needs every table
+// value that goes into the sums.
+bool score_material_directly(SearchState& state, int scale[2], Score& score) {
     const SideMaterial side[2] = {side_material(state, white), side_material(state, black)};
     for (int us = white; us <= black; ++us) {
         material_scales(side[us], scale[us]);
@@ -202,4 +255,37 @@ bool score_material(SearchState& state, int scale[2], Score& score) {
     imbalance(state, side, sums);
     score = sums[white] - sums[black];
     return false;
+}
+
+}  // namespace
+
+bool score_material(SearchState& state, int scale[2], Score& score) {
+    state.params = select_params(state);
+    if constexpr (eval_tracing) {
+        return score_material_directly(state, scale, score);
+    } else {
+        const uint64_t key = material_signature(state);
+        MaterialEntry& entry = material_entry(*state.eval_cache, key);
+        if (entry.key != key) {
+            const SideMaterial side[2] = {side_material(state, white), side_material(state, black)};
+            fill_material_entry(state, side, key, entry);
+        }
+        scale[white] = entry.scale[white];
+        scale[black] = entry.scale[black];
+        if (entry.rules != 0) {
+            const SideMaterial side[2] = {side_material(state, white), side_material(state, black)};
+            for (int us = white; us <= black; ++us)
+                if (entry.rules & rule_wrong_rook_pawn[us]) wrong_rook_pawn(state, us, side[us], scale);
+            if (entry.rules & rule_opposite_bishops) opposite_bishops(state, side, scale);
+            for (int us = white; us <= black; ++us) {
+                if (entry.rules & rule_bare_king[us]) {
+                    const int value = value_of(bare_king_score(state, us, side[us]));
+                    score = Score(us == white ? value : -value);
+                    return true;
+                }
+            }
+        }
+        score = Score(state.psq_sum[white] + entry.imbalance[white] - (state.psq_sum[black] + entry.imbalance[black]));
+        return false;
+    }
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/eval_cache.h"
 #include "eval/eval_params.h"
 #include "protocol/console.h"
 #include "protocol/install.h"
+#include "search/parallel.h"
 
 EvalParams eval_param_sets[3];
 
@@ -115,8 +115,9 @@ bool load_personality(const char* name, int set) {
     log_only("\n");
     if (!complete) emit("Personality %s too long: some lines ignored\n", name);
     apply_tokens(text, eval_param_sets[set]);
-    // Cached evaluations were made with the old weights.
-    clear_eval_table(main_eval_cache);
+    // Cached evaluations were made with the old weights, in every thread's
+    // cache (the helpers keep theirs between searches).
+    clear_worker_eval_caches();
     return true;
 }
 

@@ -103,3 +103,35 @@ TEST_F(Material, ImbalanceQueenAndBishopPairBonuses) {
         EXPECT_EQ(result.score - (state.psq_sum[white] - state.psq_sum[black]), c.bonus) << c.fen;
     }
 }
+
+TEST_F(Material, RememberedBalancesGiveTheScoresOfFreshOnes) {
+    // Positions evaluated one after the other, the material entries kept,
+    // score as each does alone: sets of men that differ only in colour or
+    // kind, and the same men with and without castling rights (which choose
+    // another weight set), must not share an entry.
+    use_shipped_personality();
+    eval_param_sets[opening_set].exchange_scale += 50;
+    clear_eval_table(main_eval_cache);
+    const char* fens[] = {
+        "r3k2r/pbppqpb1/1pn3p1/7p/1N2pPn1/1PP4N/PB1P2PP/2QRKR2 w kq - 0 1",
+        "r3k2r/pbppqpb1/1pn3p1/7p/1N2pPn1/1PP4N/PB1P2PP/2QRKR2 w - - 0 1",
+        "4k3/8/8/8/8/8/PPP5/4K1N1 w - - 0 1",
+        "4k1n1/ppp5/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/PPP5/4K1B1 w - - 0 1",
+        "6k1/8/8/3b4/8/8/P7/4K1B1 w - - 0 1",
+        "7k/P7/8/8/8/8/8/1B2K3 w - - 0 1",
+        "8/8/8/4k3/8/8/8/KBN5 w - - 0 1",
+        "2b1k1n1/pppp4/8/8/8/8/PPPP4/2B1KB2 w - - 0 1",
+    };
+    int kept[std::size(fens)];
+    for (size_t i = 0; i < std::size(fens); ++i) {
+        set_fen(state, fens[i]);
+        kept[i] = evaluate(state, eval_full);
+    }
+    for (size_t i = 0; i < std::size(fens); ++i) {
+        clear_eval_table(main_eval_cache);
+        set_fen(state, fens[i]);
+        EXPECT_EQ(evaluate(state, eval_full), kept[i]) << fens[i];
+    }
+    EXPECT_NE(kept[0], kept[1]);  // the weight sets differ
+}

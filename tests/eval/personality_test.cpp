@@ -110,3 +110,18 @@ TEST_F(Personality, ShippedFileSetsEveryWeight) {
                            p.rook_on_7th_scale, p.lazy_margin})
         EXPECT_GT(weight, 0);
 }
+
+TEST_F(Personality, NewWeightsReachPositionsEvaluatedBefore) {
+    // The evaluation remembers material balances and whole evaluations; a
+    // new personality must not be answered from what the old one cached.
+    PersonalityDir dir;
+    dir.write("small", "exchange_scale 100\n");
+    dir.write("large", "exchange_scale 200\n");
+    static SearchState state;
+    set_fen(state, "4k1n1/pppp4/8/8/8/8/PPPP4/R3K1N1 w - - 0 1");  // a rook ahead: four steps
+    ASSERT_TRUE(dir.run([] { return command_personality("small"); }));
+    const int small = evaluate(state, eval_full);
+    EXPECT_EQ(evaluate(state, eval_full), small);
+    ASSERT_TRUE(dir.run([] { return command_personality("large"); }));
+    EXPECT_EQ(evaluate(state, eval_full) - small, 4 * 75);
+}

@@ -129,12 +129,13 @@ void score_positions(const std::vector<TuneGame>& games, TuneScores& out) {
     out.scores.clear();
     out.sets.clear();
     out.results.clear();
+    // The weights changed since the last pass: the cached evaluations and
+    // material balances were made with the old ones.
+    clear_eval_table(*board.eval_cache);
     for (const TuneGame& game : games) {
         new_position(board);
         for (size_t i = 0; i < game.moves.size(); ++i) {
             if (game.sampled[i]) {
-                // The cache would answer with the value of the old weights.
-                eval_cache_entry(*board.eval_cache, board.pos_key).key = 0;
                 const int value = evaluate(board, eval_full);
                 out.scores.push_back(board.to_move == white ? value : -value);
                 out.sets.push_back(uint8_t(select_params(board) - eval_param_sets));
