@@ -297,6 +297,7 @@ Flow next_child(SearchState& state) {
         if (m == 0) return end_of_node(state);
         if (!shared) ++node.legal_moves;
         make_move(state, m);
+        tt_prefetch(state.to_move, state.pos_key);
         descend(state);
         choose_params(state);
         if (!adjust_child_depth(state)) {
@@ -344,6 +345,7 @@ Flow null_move_step(SearchState& state) {
     if (!null_move_allowed(state, node)) return iid_step(state);
     if (node.depth <= null_eval_max_depth) evaluate(state, eval_full);
     make_null(state);
+    tt_prefetch(state.to_move, state.pos_key);
     descend(state);
     PlyRecord& child = *state.ply_rec;
     child.extended = 0;

@@ -111,6 +111,12 @@ constexpr int entry_bound(const TransEntry& e) { return (e.flags & 3) + 3; }
 // Sets the age written by every store from here on.
 void tt_new_search(int hply);
 
+// Asks the processor to fetch the bucket a probe of this position will read,
+// so that the memory access overlaps the work before the probe.
+inline void tt_prefetch(int side, HashKey key) {
+    __builtin_prefetch(&trans_table.buckets[side][key & tt_mask]);
+}
+
 // Looks the position up. depth is the node's remaining depth in eighths of a
 // ply; returns probe_miss, probe_no_null, probe_hit, exact, upper or lower.
 int tt_probe(int side, HashKey key, int depth, int alpha, int beta, int ply, TransHit& hit);
