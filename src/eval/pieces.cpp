@@ -75,16 +75,21 @@ struct Mobility {
     Mobility(const EvalTables& t, int us)
         : weights(t.mobility_weight), by_square(mobility_by_square[us]), flip(us == white ? 0 : 0x70) {}
     void add(int sq, bool is_safe) {
-        // The engine reads the same weights laid out by 0x88 square.
-        Score weight = 0;
-        if constexpr (eval_tracing)
-            weight = num(weights[table_index(sq ^ flip)]);
-        else
-            weight = by_square[sq];
-        all += weight;
-        if (is_safe) {
-            safe += weight;
-            ++safe_count;
+        if constexpr (eval_tracing) {
+            const Score weight = num(weights[table_index(sq ^ flip)]);
+            all += weight;
+            if (is_safe) {
+                safe += weight;
+                ++safe_count;
+            }
+        } else {
+            // The engine reads the same weights laid out by 0x88 square, and
+            // adds without a branch: whether a square is safe is hard to
+            // predict.
+            const int weight = by_square[sq];
+            all += weight;
+            safe += weight & -int(is_safe);
+            safe_count += int(is_safe);
         }
     }
 };
