@@ -249,7 +249,9 @@ Move next_qmove(SearchState& state) {
         if (r.sort_mode != sort_none) select_best(r);
         const Move m = r.moves[r.move_index++];
         // Out of check only moves that keep the material are worth a look.
-        if (!in_check && (leaves_king_in_check(state, m) || exchange_loses(state, m)))
+        // (The exchange test comes first: it drops more moves, and usually
+        // at the first comparison.)
+        if (!in_check && (exchange_loses(state, m) || leaves_king_in_check(state, m)))
             continue;
         r.current_move = m;
         return m;
