@@ -14,7 +14,7 @@
 namespace {
 
 // Total piece units of both sides below which opposite bishops are drawish.
-constexpr int opposite_bishops_material = 17;
+constexpr int opposite_bishops_total = 17;
 
 struct SideMaterial {
     int units;  // non-pawn material in pawn units
@@ -70,8 +70,11 @@ int first_bishop(const SearchState& state, int colour) {
 // queening corner: when the defending king reaches the corner (or is
 // ahead of the pawn on the knight file) and no enemy pawn on that file can
 // be used to deflect it, the ending is a draw.
+bool wrong_rook_pawn_material(const SideMaterial& own) {
+    return own.pawns != 0 && (own.units == 0 || (own.units == 3 && own.bishops == 1));
+}
 void wrong_rook_pawn(const SearchState& state, int us, const SideMaterial& own, int scale[2]) {
-    if (own.pawns == 0 || !(own.units == 0 || (own.units == 3 && own.bishops == 1))) return;
+    if (!wrong_rook_pawn_material(own)) return;
     int files = 0;
     int lead_rank = 0;
     for (const PieceNode* node = state.piece_list[code_of(pawn, us)]; node; node = node->next) {
@@ -116,12 +119,15 @@ void pawnless_scales(const SideMaterial& own, const SideMaterial& other, int& sc
     }
 }
 
+bool opposite_bishops_material(const SideMaterial side[2]) {
+    return side[white].units + side[black].units < opposite_bishops_total &&
+           side[white].units == side[black].units && side[white].bishops == 1 && side[black].bishops == 1 &&
+           std::abs(side[white].pawns - side[black].pawns) <= 2;
+}
 void opposite_bishops(const SearchState& state, const SideMaterial side[2], int scale[2]) {
-    const int total = side[white].units + side[black].units;
-    if (total >= opposite_bishops_material || side[white].units != side[black].units) return;
-    if (side[white].bishops != 1 || side[black].bishops != 1) return;
+    if (!opposite_bishops_material(side)) return;
     if (is_light(first_bishop(state, white)) == is_light(first_bishop(state, black))) return;
-    if (std::abs(side[white].pawns - side[black].pawns) > 2) return;
+    const int total = side[white].units + side[black].units;
     for (int us = white; us <= black; ++us) {
         if (side[us].pawns < side[1 - us].pawns) continue;
         scale[us] = total == 6 ? scale[us] / 2 : scale[us] * 3 / 4;
@@ -211,15 +217,10 @@ void fill_material_entry(const SearchState& state, const SideMaterial side[2], u
         material_scales(side[us], scale[us]);
         // The wrong rook pawn sets the scale to 0, which the pawnless rules
         // keep at 0: testing it after them changes nothing.
-        const SideMaterial& own = side[us];
-        if (own.pawns != 0 && (own.units == 0 || (own.units == 3 && own.bishops == 1)))
-            rules |= rule_wrong_rook_pawn[us];
+        if (wrong_rook_pawn_material(side[us])) rules |= rule_wrong_rook_pawn[us];
         pawnless_scales(side[us], side[1 - us], scale[us]);
     }
-    const int total = side[white].units + side[black].units;
-    if (total < opposite_bishops_material && side[white].units == side[black].units &&
-        side[white].bishops == 1 && side[black].bishops == 1 && std::abs(side[white].pawns - side[black].pawns) <= 2)
-        rules |= rule_opposite_bishops;
+    if (opposite_bishops_material(side)) rules |= rule_opposite_bishops;
     for (int us = white; us <= black; ++us)
         if (side[1 - us].units == 0 && side[us].units >= 5) rules |= rule_bare_king[us];
     Score sums[2] = {0, 0};
