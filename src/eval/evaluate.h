@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "eval/eval_cache.h"
+#include "eval/pawn_table.h"
 #include "search/search_state.h"
 
 // Bits of PlyRecord::eval_flags.
@@ -22,6 +24,14 @@ constexpr int eval_lazy = 2;       // always the lazy estimate; cache untouched
 // Returns the evaluation from the side to move's view and leaves
 // eval_score, lazy_score and eval_flags of the current PlyRecord set.
 int evaluate(SearchState& state, int mode);
+
+// Asks the processor to fetch the evaluation-cache and pawn-table entries of
+// the position just reached, so that a full evaluation finds them at hand
+// (with the shipped table sizes they are rarely in the cache).
+inline void prefetch_evaluation(const SearchState& state) {
+    __builtin_prefetch(state.eval_cache->entries.data() + (state.pos_key & state.eval_cache->mask));
+    __builtin_prefetch(state.pawn_table->entries.data() + (state.pawn_key & state.pawn_table->mask));
+}
 
 // Adds the side-to-move bonus to the current record's eval_score.
 void apply_tempo(SearchState& state);

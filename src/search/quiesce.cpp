@@ -85,6 +85,7 @@ QFlow next_qchild(SearchState& state) {
     ++node.legal_moves;
     const int replies = node.move_count;  // all evasions form one batch
     make_move(state, m);
+    prefetch_evaluation(state);
     descend(state);
     PlyRecord& child = *state.ply_rec;
     child.alpha = -node.beta;

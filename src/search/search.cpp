@@ -298,6 +298,7 @@ Flow next_child(SearchState& state) {
         if (!shared) ++node.legal_moves;
         make_move(state, m);
         tt_prefetch(state.to_move, state.pos_key);
+        prefetch_evaluation(state);
         descend(state);
         choose_params(state);
         if (!adjust_child_depth(state)) {
