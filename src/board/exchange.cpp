@@ -58,34 +58,39 @@ int first_occupied(const SearchState& state, int sq, int step) {
     return sq;
 }
 
+// The slider that joins, on the line from t through `gone`, once the man on
+// `gone` has left: its square, or -1.
+int x_ray_behind(const SearchState& state, int t, int gone) {
+    const int step = attack_entry(gone - t).step;
+    if (step == 0) return -1;
+    const int sq = first_occupied(state, gone, step);
+    const int p = state.board[sq];
+    if (p == border || !slides_along(p, step)) return -1;
+    return sq;
+}
+
 // After the man on `gone` has captured (or left for the first move), the
 // slider behind it on the line from t joins its colour's list.
 void add_x_ray(const SearchState& state, AttackerList lists[2], int t, int gone) {
-    const int step = attack_entry(gone - t).step;
-    if (step == 0) return;
-    const int sq = first_occupied(state, gone, step);
-    const int p = state.board[sq];
-    if (p == border || !slides_along(p, step)) return;
-    add_attacker(lists[piece_colour[p]], sq);
+    const int sq = x_ray_behind(state, t, gone);
+    if (sq >= 0) add_attacker(lists[piece_colour[state.board[sq]]], sq);
 }
 
 // Rook or queen on the four orthogonal lines, bishop or queen on the four
-// diagonals: the first man on each line, unless it stands on `skip`. The
-// sliders are found from the piece lists (one table lookup each rejects most
-// of them) rather than by walking all eight lines, and entered in the order
-// of the lines: orthogonal_steps, then diagonal_steps.
-void collect_sliders(const SearchState& state, AttackerList lists[2], int t, int skip) {
+// diagonals: of one colour, the first man on each line, unless it stands on
+// `skip`. The sliders are found from the piece lists (one table lookup each
+// rejects most of them) rather than by walking all eight lines, and entered
+// in the order of the lines: orthogonal_steps, then diagonal_steps.
+void collect_sliders(const SearchState& state, AttackerList& list, int colour, int t, int skip) {
     // The slider first on each line from t, by the line's step (index
     // step + 17), or -1.
     int first_on_line[35];
     for (int step : orthogonal_steps) first_on_line[step + 17] = -1;
     for (int step : diagonal_steps) first_on_line[step + 17] = -1;
     bool any = false;
-    for (int code : {white_queen, white_rook, white_bishop, black_queen, black_rook, black_bishop}) {
-        const int line_flag = piece_type[code] == queen  ? flag_queen
-                              : piece_type[code] == rook ? flag_rook
-                                                         : flag_bishop;
-        for (const PieceNode* node = state.piece_list[code]; node; node = node->next) {
+    for (int type : {queen, rook, bishop}) {
+        const int line_flag = type == queen ? flag_queen : type == rook ? flag_rook : flag_bishop;
+        for (const PieceNode* node = state.piece_list[code_of(type, colour)]; node; node = node->next) {
             const int sq = node->sq;
             const AttackEntry& entry = attack_entry(sq - t);
             if (!(entry.flags & line_flag) || sq == skip) continue;
@@ -98,31 +103,27 @@ void collect_sliders(const SearchState& state, AttackerList lists[2], int t, int
     }
     if (!any) return;
     for (int step : orthogonal_steps)
-        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(lists[piece_colour[state.board[sq]]], sq);
+        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(list, sq);
     for (int step : diagonal_steps)
-        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(lists[piece_colour[state.board[sq]]], sq);
+        if (const int sq = first_on_line[step + 17]; sq >= 0) add_attacker(list, sq);
 }
 
-// Every man attacking t except the one on `skip`, each in its colour's list
-// in a fixed order: pawns, knights, sliders, kings.
-void collect_attackers(const SearchState& state, AttackerList lists[2], int t, int skip) {
+// Every man of one colour attacking t except the one on `skip`, in a fixed
+// order: pawns, knights, sliders, king.
+void collect_attackers(const SearchState& state, AttackerList& list, int colour, int t, int skip) {
     const int* board = state.board;
-    if (t - 17 != skip && board[t - 17] == white_pawn) add_attacker(lists[white], t - 17);
-    if (t - 15 != skip && board[t - 15] == white_pawn) add_attacker(lists[white], t - 15);
-    if (t + 15 != skip && board[t + 15] == black_pawn) add_attacker(lists[black], t + 15);
-    if (t + 17 != skip && board[t + 17] == black_pawn) add_attacker(lists[black], t + 17);
-    for (int colour = white; colour <= black; ++colour) {
-        const PieceNode* node = state.piece_list[code_of(knight, colour)];
-        for (; node; node = node->next)
-            if (node->sq != skip && (attack_entry(t - node->sq).flags & flag_knight))
-                add_attacker(lists[colour], node->sq);
+    if (colour == white) {
+        if (t - 17 != skip && board[t - 17] == white_pawn) add_attacker(list, t - 17);
+        if (t - 15 != skip && board[t - 15] == white_pawn) add_attacker(list, t - 15);
+    } else {
+        if (t + 15 != skip && board[t + 15] == black_pawn) add_attacker(list, t + 15);
+        if (t + 17 != skip && board[t + 17] == black_pawn) add_attacker(list, t + 17);
     }
-    collect_sliders(state, lists, t, skip);
-    for (int colour = white; colour <= black; ++colour) {
-        const PieceNode* node = state.piece_list[code_of(king, colour)];
-        if (node && node->sq != skip && (attack_entry(t - node->sq).flags & flag_king))
-            add_attacker(lists[colour], node->sq);
-    }
+    for (const PieceNode* node = state.piece_list[code_of(knight, colour)]; node; node = node->next)
+        if (node->sq != skip && (attack_entry(t - node->sq).flags & flag_knight)) add_attacker(list, node->sq);
+    collect_sliders(state, list, colour, t, skip);
+    const PieceNode* node = state.piece_list[code_of(king, colour)];
+    if (node && node->sq != skip && (attack_entry(t - node->sq).flags & flag_king)) add_attacker(list, node->sq);
 }
 
 // Takes the cheapest remaining attacker (the earliest on ties) out of the
@@ -149,7 +150,14 @@ int static_exchange(const SearchState& state, Move m) {
 
     AttackerList lists[2];  // only count and next need a start value
     lists[white].count = lists[white].next = lists[black].count = lists[black].next = 0;
-    collect_attackers(state, lists, to, from);
+    // Nothing to take back with, not even a slider behind the mover: the
+    // first capture stands, and the mover's own men need not be looked for.
+    collect_attackers(state, lists[side], side, to, from);
+    if (lists[side].count == 0) {
+        const int behind = x_ray_behind(state, to, from);
+        if (behind < 0 || piece_colour[state.board[behind]] != side) return exchange_value[move_capture(m)] * 100;
+    }
+    collect_attackers(state, lists[mover], mover, to, from);
     add_x_ray(state, lists, to, from);
 
     // Men already used stay on the board; the list walk never revisits them,
