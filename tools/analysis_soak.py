@@ -47,6 +47,7 @@ class Engine:
         self.timeout = timeout
         self.log = log
         self.pending = b""
+        self.passed = []  # lines expect() read past, for the next drain()
 
     def send(self, line):
         if self.log:
@@ -88,11 +89,15 @@ class Engine:
                 raise Fault("no %s within %g s" % (what, self.timeout))
             if accept(line):
                 return line
+            self.passed.append(line)
 
     def drain(self):
-        """Reads what is there without waiting (checks it for faults)."""
-        while self.read_line(time.monotonic() + 0.001) is not None:
-            pass
+        """The lines expect() read past and what is there now (read without
+        waiting, checked for faults)."""
+        lines, self.passed = self.passed, []
+        while (line := self.read_line(time.monotonic() + 0.001)) is not None:
+            lines.append(line)
+        return lines
 
     def quit(self):
         self.send("quit")
@@ -158,6 +163,7 @@ def uci_run(engine, rng, steps):
     base, moves = Position(START_FEN), []
     searched = None  # the position of the running search
     pondering = False
+    hit = False  # the running search was a ponder search and got its ponderhit
 
     def current():
         pos = base
@@ -165,13 +171,15 @@ def uci_run(engine, rng, steps):
             pos = pos.make(m)
         return pos
 
-    def stop():
-        engine.send("stop")
-        line = engine.expect(lambda l: l.startswith("bestmove"), "bestmove after stop")
+    def check_best_move(line):
         words = line.split()
         legal = {m.uci() for m in searched.legal_moves()}
         if legal and (len(words) < 2 or words[1] not in legal):
             raise Fault("illegal best move %r in %s" % (line, searched.fen()))
+
+    def stop():
+        engine.send("stop")
+        check_best_move(engine.expect(lambda l: l.startswith("bestmove"), "bestmove after stop"))
 
     for _ in range(steps):
         action = rng.choice(["position", "go", "go", "ponder", "ponderhit", "stop", "isready", "move", "setup"])
@@ -187,10 +195,10 @@ def uci_run(engine, rng, steps):
                 engine.send("position fen " + base.fen() + text)
                 if action != "position" and current().legal_moves():
                     engine.send("go infinite" if action == "go" else "go ponder")
-                    searched, pondering = current(), action == "ponder"
+                    searched, pondering, hit = current(), action == "ponder", False
         elif action == "ponderhit" and pondering:
             engine.send("ponderhit")
-            pondering = False
+            pondering, hit = False, True
         elif action == "stop":
             stop()
             searched, pondering = None, False
@@ -198,7 +206,15 @@ def uci_run(engine, rng, steps):
             engine.send("isready")
             engine.expect(lambda l: l.strip() == "readyok", "readyok")
         time.sleep(rng.uniform(0, 0.3))
-        engine.drain()
+        for line in engine.drain():
+            # Only a ponder search that became a normal one (ponderhit) may
+            # end by itself: without a clock it has no more to do after a
+            # book move. `go infinite` and pondering wait for `stop`.
+            if line.startswith("bestmove"):
+                if searched is None or not hit:
+                    raise Fault("%r before stop" % line)
+                check_best_move(line)
+                searched = None
     if searched is not None:
         stop()
     engine.send("isready")
