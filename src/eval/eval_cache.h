@@ -32,7 +32,7 @@ struct MaterialEntry {
     int16_t scale[2];           // drawishness scales that follow from material
     uint32_t rules;             // the board-dependent rules that may apply
 };
-static_assert(sizeof(MaterialEntry) == 32);
+static_assert(sizeof(MaterialEntry) <= 32);  // 28 bytes with 32-bit pointers
 constexpr int material_entries = 512;
 
 // A power-of-two array of entries indexed by pos_key & mask. The table keeps
