@@ -262,7 +262,8 @@ bool score_material_directly(SearchState& state, int scale[2], Score& score) {
 
 bool score_material(SearchState& state, int scale[2], Score& score) {
     state.params = select_params(state);
-    if constexpr (eval_tracing) {
+    // A plain `if`: the direct path stays referenced in the engine too.
+    if (eval_tracing) {
         return score_material_directly(state, scale, score);
     } else {
         const uint64_t key = material_signature(state);
