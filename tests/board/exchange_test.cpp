@@ -65,6 +65,15 @@ TEST(StaticExchange, QuietMovesAndPromotions) {
     EXPECT_EQ(exchange("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7", "a8", white_queen), 500);
 }
 
+TEST(StaticExchange, RecapturerBehindTheMoverCounts) {
+    // The only defender of d5 is the black rook behind the capturing one: the
+    // exchange must not stop early for want of a direct defender.
+    EXPECT_EQ(exchange("4k3/8/8/3p4/8/3R4/7K/3r4 w - - 0 1", "d3", "d5"), -400);
+    EXPECT_EQ(exchange("4k3/8/8/3p4/8/3R4/7K/8 w - - 0 1", "d3", "d5"), 100);
+    // A white rook behind does not defend for black.
+    EXPECT_EQ(exchange("4k3/8/8/3p4/8/3R4/7K/3R4 w - - 0 1", "d3", "d5"), 100);
+}
+
 TEST(StaticExchange, LossTestAgreesWithTheFullExchange) {
     // Every man of the side to move onto every square not its own, in
     // positions full of defended and hanging men: the shortcut for captures
